@@ -1,0 +1,7 @@
+import { expect, test } from './fixtures';
+
+test('the start page opens with the app title and a Persian document language', async ({ page }) => {
+  await page.goto('/');
+  await expect(page).toHaveTitle('سیناوو');
+  await expect(page.locator('html')).toHaveAttribute('lang', 'fa');
+});

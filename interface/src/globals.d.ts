@@ -1,0 +1,13 @@
+declare const __CINAVO_API_BASE_URL__: string;
+declare const __CINAVO_GITHUB_API_ORIGIN__: string;
+declare const __CINAVO_GITHUB_WEB_ORIGIN__: string;
+declare const __CINAVO_APP_VARIANT__: string;
+
+declare module '*.ttf' {
+  const url: string;
+  export default url;
+}
+declare module '*.png' {
+  const url: string;
+  export default url;
+}

@@ -1,14 +1,19 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
+import { SCREENS } from './screens/registry';
+import { loadTypefaces } from './shell/fonts';
+import './shell/global.css';
+import { createQueryClient } from './shell/queryClient';
+import { RootLayout } from './shell/RootLayout';
+import { EMPTY_STARTUP_PARTS } from './shell/startupParts';
 
-function App() {
-  return <div dir="rtl">سیناوو</div>;
-}
+const queryClient = createQueryClient();
+loadTypefaces();
 
 const root = document.getElementById('root');
-if (root)
-  createRoot(root).render(
-    <StrictMode>
-      <App />
-    </StrictMode>,
-  );
+if (!root) throw new Error('the start page has no #root element');
+createRoot(root).render(
+  <StrictMode>
+    <RootLayout queryClient={queryClient} screens={SCREENS} parts={EMPTY_STARTUP_PARTS} />
+  </StrictMode>,
+);

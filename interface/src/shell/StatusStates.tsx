@@ -1,0 +1,80 @@
+import { WifiSlash } from '@phosphor-icons/react';
+import type { CSSProperties } from 'react';
+import { Pressable } from './Pressable';
+import { STATUS_TEXTS } from './texts';
+import { colors, fonts, radius, spacing } from './theme';
+
+const BOX: CSSProperties = {
+  minHeight: 220,
+  display: 'flex',
+  flexDirection: 'column',
+  alignItems: 'center',
+  justifyContent: 'center',
+  gap: spacing.sm,
+  padding: spacing.lg,
+  boxSizing: 'border-box',
+  textAlign: 'center',
+};
+
+const TITLE: CSSProperties = { color: colors.text, fontFamily: fonts.bold, fontSize: 18, margin: 0 };
+const BODY: CSSProperties = { color: colors.muted, fontFamily: fonts.regular, margin: 0 };
+
+export function LoadingState({ label = STATUS_TEXTS.loading }: { label?: string }) {
+  return (
+    <div style={BOX} role="progressbar" aria-label={label}>
+      <span className="cinavo-spinner" aria-hidden="true" />
+      <p dir="auto" style={BODY}>
+        {label}
+      </p>
+    </div>
+  );
+}
+
+export function ErrorState({
+  message = STATUS_TEXTS.errorMessage,
+  onRetry,
+}: {
+  message?: string;
+  onRetry?: () => void;
+}) {
+  return (
+    <div style={BOX}>
+      <WifiSlash size={38} color={colors.muted} aria-hidden="true" />
+      <p dir="auto" style={TITLE}>
+        {STATUS_TEXTS.errorTitle}
+      </p>
+      <p dir="auto" style={BODY}>
+        {message}
+      </p>
+      {onRetry ? (
+        <Pressable
+          onPress={onRetry}
+          style={({ pressed }) => ({
+            minHeight: 48,
+            padding: `0 ${spacing.lg}px`,
+            borderRadius: radius.control,
+            background: colors.brand,
+            color: colors.text,
+            fontFamily: fonts.bold,
+            opacity: pressed ? 0.75 : 1,
+          })}
+        >
+          {STATUS_TEXTS.retry}
+        </Pressable>
+      ) : null}
+    </div>
+  );
+}
+
+export function EmptyState({ message = STATUS_TEXTS.emptyTitle }: { message?: string }) {
+  return (
+    <div style={BOX}>
+      <p dir="auto" style={TITLE}>
+        {message}
+      </p>
+      <p dir="auto" style={BODY}>
+        {STATUS_TEXTS.emptyHint}
+      </p>
+    </div>
+  );
+}

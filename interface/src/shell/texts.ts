@@ -1,0 +1,31 @@
+// Every text the shell shows, in one place.
+export const TAB_LABELS = {
+  index: 'خانه',
+  catalog: 'دسته‌بندی‌ها',
+  television: 'تلویزیون',
+  search: 'جست‌وجو',
+  downloads: 'دانلودها',
+  profile: 'پروفایل',
+} as const;
+
+export const STATUS_TEXTS = {
+  loading: 'در حال بارگذاری…',
+  errorTitle: 'ارتباط برقرار نشد',
+  errorMessage: 'دریافت اطلاعات ممکن نشد.',
+  retry: 'تلاش دوباره',
+  emptyTitle: 'موردی پیدا نشد.',
+  emptyHint: 'فیلترها یا عبارت جست‌وجو را تغییر دهید.',
+} as const;
+
+export const MEDIA_CARD_TEXTS = {
+  viewPrefix: 'مشاهده ',
+  movie: 'فیلم',
+  series: 'سریال',
+  noYear: '—',
+  separator: ' · ',
+} as const;
+
+// Only the stand-in screens of routes not built yet use this.
+export const PLACEHOLDER_TEXTS = {
+  back: 'بازگشت',
+} as const;

@@ -1,0 +1,81 @@
+#include "app/application.hpp"
+
+#include "app/build_config.hpp"
+#include "app/identity.hpp"
+#include "app/task_pool.hpp"
+#include "assets/scheme_router.hpp"
+#include "commands/host_commands.hpp"
+#include "egress/egress_operations.hpp"
+#include "egress/loopback_port.hpp"
+#include "platform/linux/gobject_handles.hpp"
+#include "platform/linux/platform_name.hpp"
+#include "platform/linux/secret_store.hpp"
+
+#include <iostream>
+
+namespace cinavo::app {
+namespace {
+
+constexpr int kBlockingThreads = 4;
+
+WindowSettings window_settings(Automation automation) {
+    WindowSettings settings;
+    settings.automation = automation;
+    settings.allowed_origins = {std::string(assets::kOrigin)};
+    settings.bridge_pages = {std::string(assets::kOrigin) + "/*"};
+    settings.start_url = std::string(assets::kStartPage);
+    if constexpr (build_config::kProfile == build_config::Profile::Dev) {
+        std::string dev_origin = "http://127.0.0.1:8081";
+        settings.allowed_origins.push_back(dev_origin);
+        settings.bridge_pages.push_back(dev_origin + "/*");
+        settings.start_url = std::string(build_config::kDevServerUrl);
+    }
+    return settings;
+}
+
+void add_app_operations(bridge::Dispatcher& dispatcher) {
+    auto constant = [&dispatcher](std::string name, std::string_view value) {
+        dispatcher.add(std::move(name), {}, [value](const bridge::Json&, bridge::ReplyPtr reply) {
+            reply->resolve(value);
+        });
+    };
+    constant("app.name", identity::kProductName);
+    constant("app.version", identity::kVersion);
+    constant("app.identifier", identity::kIdentifier);
+}
+
+} // namespace
+
+int run(Automation automation) {
+    bridge::Dispatcher dispatcher;
+    egress::Egress egress(
+        egress::build_allow_list(build_config::kApiHost, egress::loopback_api_port()),
+        post_to_main);
+    egress::add_egress_operations(dispatcher, egress);
+
+    TaskPool blocking(kBlockingThreads);
+    platform::SecretStore store(std::string(identity::kIdentifier), "access-token");
+    commands::add_platform_command(dispatcher, platform::kPlatformName);
+    commands::add_token_commands(dispatcher, store, blocking);
+    commands::add_download_command(dispatcher);
+
+    add_app_operations(dispatcher);
+
+    GError* raw = nullptr;
+    if (!gtk_init_with_args(nullptr, nullptr, nullptr, nullptr, nullptr, &raw)) {
+        platform::ErrorHandle error(raw);
+        std::cerr << "failed to run Cinavo desktop application: "
+                  << (error ? error->message : "cannot open display") << '\n';
+        return 1;
+    }
+    g_set_prgname(std::string(identity::kProductName).c_str());
+    g_set_application_name(std::string(identity::kProductName).c_str());
+
+    MainWindow window(window_settings(automation), dispatcher);
+    window.add_window_operations(dispatcher);
+    window.show();
+    gtk_main();
+    return 0;
+}
+
+} // namespace cinavo::app

@@ -1,0 +1,87 @@
+#include "bridge/bridge_gtk.hpp"
+
+#include "bridge/bridge_script.hpp"
+#include "platform/linux/gobject_handles.hpp"
+
+#include <memory>
+#include <string>
+
+namespace cinavo::bridge {
+namespace {
+
+std::string to_json_text(const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// Answers one `postMessage` promise of the page.
+class ScriptReply final : public Reply {
+public:
+    ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context)
+        : m_reply(webkit_script_message_reply_ref(reply)),
+          m_context(JSC_CONTEXT(g_object_ref(context))) {}
+
+    ~ScriptReply() override {
+        reject_if_unanswered();
+        webkit_script_message_reply_unref(m_reply);
+    }
+
+protected:
+    void send_value(const Json& value) override {
+        platform::ObjectHandle<JSCValue> text(
+            jsc_value_new_string(m_context.get(), to_json_text(value).c_str()));
+        webkit_script_message_reply_return_value(m_reply, text.get());
+    }
+
+    void send_error(const std::string& message) override {
+        webkit_script_message_reply_return_error_message(m_reply, message.c_str());
+    }
+
+private:
+    WebKitScriptMessageReply* m_reply;
+    platform::ObjectHandle<JSCContext> m_context;
+};
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                    gpointer data) {
+    const auto& dispatcher = *static_cast<const Dispatcher*>(data);
+    auto answer = std::make_shared<ScriptReply>(reply, jsc_value_get_context(message));
+    if (!jsc_value_is_string(message)) {
+        answer->reject("malformed bridge call");
+        return TRUE;
+    }
+    platform::GHandle<char> text(jsc_value_to_string(message));
+    dispatcher.dispatch(text.get(), std::move(answer));
+    return TRUE;
+}
+
+} // namespace
+
+void install_bridge(WebKitUserContentManager* manager, const Dispatcher& dispatcher,
+                    const std::vector<std::string>& page_patterns) {
+    std::vector<const char*> allow_list;
+    for (const auto& pattern : page_patterns)
+        allow_list.push_back(pattern.c_str());
+    allow_list.push_back(nullptr);
+
+    std::string source(kBridgeScript);
+    WebKitUserScript* script = webkit_user_script_new(
+        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list.data(), nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+
+    std::string signal = "script-message-with-reply-received::" + std::string(kHandlerName);
+    g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message),
+                     const_cast<Dispatcher*>(&dispatcher));
+    webkit_user_content_manager_register_script_message_handler_with_reply(
+        manager, std::string(kHandlerName).c_str(), nullptr);
+}
+
+void deliver_event(WebKitWebView* view, std::string_view event, const Json& payload) {
+    std::string script = "window.__CINAVO_HOST__ && window.__CINAVO_HOST__.deliver(" +
+                         to_json_text(Json(event)) + ", " + to_json_text(payload) + ");";
+    webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
+}
+
+} // namespace cinavo::bridge

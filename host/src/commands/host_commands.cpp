@@ -1,0 +1,76 @@
+#include "commands/host_commands.hpp"
+
+#include <exception>
+
+namespace cinavo::commands {
+namespace {
+
+using bridge::Json;
+using bridge::ReplyPtr;
+
+// Runs one store job on the blocking pool. If the job cannot start or ends abnormally, the call
+// answers with the command's fixed sentence; the store's own failures keep their description.
+template <class Job>
+void run_store_job(app::TaskPool& blocking, ReplyPtr reply, std::string_view job_failed, Job job) {
+    // The reply is handed on, never copied, so its last owner is always the main thread.
+    bool queued = blocking.run([reply, job_failed, job = std::move(job)]() mutable {
+        Result<Json> result = Error{std::string(job_failed)};
+        try {
+            result = job();
+        } catch (const std::exception&) {
+            result = Error{std::string(job_failed)};
+        }
+        app::post_to_main([reply = std::move(reply), result = std::move(result)]() mutable {
+            reply->settle(std::move(result));
+        });
+    });
+    if (!queued)
+        reply->reject(std::string(job_failed));
+}
+
+} // namespace
+
+void add_platform_command(bridge::Dispatcher& dispatcher, std::string_view platform) {
+    dispatcher.add("desktop_platform", {},
+                   [platform](const Json&, ReplyPtr reply) { reply->resolve(platform); });
+}
+
+void add_token_commands(bridge::Dispatcher& dispatcher, credentials::CredentialStore& store,
+                        app::TaskPool& blocking) {
+    dispatcher.add("get_access_token", {}, [&store, &blocking](const Json&, ReplyPtr reply) {
+        run_store_job(blocking, std::move(reply), kReadFailed, [&store]() -> Result<Json> {
+            auto token = store.read();
+            if (!token)
+                return token.error();
+            return token.value() ? Json(*token.value()) : Json(nullptr);
+        });
+    });
+    dispatcher.add("set_access_token", {{"token", bridge::ArgType::String}},
+                   [&store, &blocking](const Json& args, ReplyPtr reply) {
+                       run_store_job(
+                           blocking, std::move(reply), kSaveFailed,
+                           [&store, token = args["token"].get<std::string>()]() -> Result<Json> {
+                               auto written = store.write(token);
+                               if (!written)
+                                   return written.error();
+                               return Json(nullptr);
+                           });
+                   });
+    dispatcher.add("clear_access_token", {}, [&store, &blocking](const Json&, ReplyPtr reply) {
+        run_store_job(blocking, std::move(reply), kClearFailed, [&store]() -> Result<Json> {
+            auto erased = store.erase();
+            if (!erased)
+                return erased.error();
+            return Json(nullptr);
+        });
+    });
+}
+
+void add_download_command(bridge::Dispatcher& dispatcher) {
+    // Installer hand-off comes with the update flow; until then no address is accepted.
+    dispatcher.add(
+        "open_app_download", {{"url", bridge::ArgType::String}},
+        [](const Json&, ReplyPtr reply) { reply->reject(std::string(kInvalidDownloadUrl)); });
+}
+
+} // namespace cinavo::commands

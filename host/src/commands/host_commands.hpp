@@ -1,0 +1,27 @@
+#pragma once
+
+#include "app/task_pool.hpp"
+#include "bridge/dispatcher.hpp"
+#include "credentials/credential_store.hpp"
+
+#include <string_view>
+
+namespace cinavo::commands {
+
+// The sentences the page shows when a blocking store job itself fails.
+inline constexpr std::string_view kReadFailed = "خواندن اطلاعات ورود انجام نشد.";
+inline constexpr std::string_view kSaveFailed = "ذخیرهٔ اطلاعات ورود انجام نشد.";
+inline constexpr std::string_view kClearFailed =
+    "پاک‌سازی اطلاعات ورود انجام نشد.";
+inline constexpr std::string_view kInvalidDownloadUrl = "آدرس دانلود معتبر نیست.";
+
+void add_platform_command(bridge::Dispatcher& dispatcher, std::string_view platform);
+
+// The store lives as long as the dispatcher; its calls run on the blocking pool and the answer
+// comes back on the main thread.
+void add_token_commands(bridge::Dispatcher& dispatcher, credentials::CredentialStore& store,
+                        app::TaskPool& blocking);
+
+void add_download_command(bridge::Dispatcher& dispatcher);
+
+} // namespace cinavo::commands

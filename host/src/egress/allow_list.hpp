@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cinavo::egress {
+
+// One allowed URL pattern: exact scheme, host and port; the path must begin with the prefix.
+struct UrlPattern {
+    std::string scheme;
+    std::vector<std::string> hosts;
+    int port;
+    std::string path_prefix;
+};
+
+class AllowList {
+public:
+    explicit AllowList(std::vector<UrlPattern> patterns) : m_patterns(std::move(patterns)) {}
+
+    // Judges the URL as the HTTP client will read it (the same parser sends the request), so a
+    // trick such as user info, an upper-case scheme or an explicit default port cannot make the
+    // check and the request disagree.
+    bool allows(std::string_view url) const;
+
+private:
+    std::vector<UrlPattern> m_patterns;
+};
+
+// The three patterns of the build: the service API over https, the development API on loopback,
+// and the release listing of the client's repository on GitHub.
+AllowList build_allow_list(std::string_view api_host, int loopback_port);
+
+} // namespace cinavo::egress

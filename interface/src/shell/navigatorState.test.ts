@@ -1,0 +1,85 @@
+import { describe, expect, it } from 'vitest';
+import {
+  currentPath,
+  initialNavigatorState,
+  navigatorReducer,
+  type NavigatorAction,
+  type NavigatorState,
+} from './navigatorState';
+import { matchLocation } from './routes';
+
+function replay(actions: NavigatorAction[], start = initialNavigatorState(null)): NavigatorState {
+  return actions.reduce(navigatorReducer, start);
+}
+
+describe('navigator rules', () => {
+  it.each<[string, NavigatorAction[], string]>([
+    ['back on Home stays on Home', [{ type: 'back' }], '/'],
+    ['back from another tab lands on Home', [{ type: 'push', route: 'search' }, { type: 'back' }], '/'],
+    [
+      'the tab frame remembers only Home and the current tab',
+      [{ type: 'push', route: 'search' }, { type: 'push', route: 'profile' }, { type: 'back' }],
+      '/',
+    ],
+    [
+      'back from a category opened on the categories tab lands on Home',
+      [
+        { type: 'push', route: 'catalog' },
+        { type: 'push', route: 'category', params: { key: 'drama' } },
+        { type: 'back' },
+      ],
+      '/',
+    ],
+    [
+      'back on a stack screen shows the one beneath',
+      [
+        { type: 'push', route: 'catalog' },
+        { type: 'push', route: 'title', params: { slug: 'a' } },
+        { type: 'push', route: 'watch', params: { slug: 'a' } },
+        { type: 'back' },
+      ],
+      '/title/a',
+    ],
+    [
+      'replace puts a screen in place of the top one',
+      [
+        { type: 'push', route: 'title', params: { slug: 'a' } },
+        { type: 'push', route: 'login' },
+        { type: 'replace', route: 'subscription' },
+        { type: 'back' },
+      ],
+      '/title/a',
+    ],
+    [
+      'a tab route pushed over the stack switches the tab frame to it',
+      [
+        { type: 'push', route: 'title', params: { slug: 'a' } },
+        { type: 'push', route: 'search' },
+      ],
+      '/search',
+    ],
+  ])('%s', (_case, actions, path) => {
+    expect(currentPath(replay(actions))).toBe(path);
+  });
+
+  it('keeps every visited tab and the screens beneath the top', () => {
+    const state = replay([
+      { type: 'push', route: 'search' },
+      { type: 'push', route: 'profile' },
+      { type: 'push', route: 'index' },
+      { type: 'push', route: 'title', params: { slug: 'a' } },
+      { type: 'push', route: 'title', params: { slug: 'b' } },
+    ]);
+    expect(state.visitedTabs).toEqual(['index', 'search', 'profile']);
+    expect(state.stack.map((entry) => entry.params.slug)).toEqual(['a', 'b']);
+    expect(new Set(state.stack.map((entry) => entry.key)).size).toBe(2);
+  });
+
+  it('opens a reloaded stack route above Home, so back lands on Home', () => {
+    const reloaded = initialNavigatorState(matchLocation('/title/x'));
+    expect(currentPath(reloaded)).toBe('/title/x');
+    expect(currentPath(navigatorReducer(reloaded, { type: 'back' }))).toBe('/');
+    expect(currentPath(initialNavigatorState(matchLocation('/category/k')))).toBe('/category/k');
+    expect(currentPath(initialNavigatorState(matchLocation('/unknown')))).toBe('/');
+  });
+});

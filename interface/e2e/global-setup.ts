@@ -3,22 +3,33 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { startDevapi } from './support/devapi';
 import { serveBuild } from './support/static-server';
 
 const interfaceDir = fileURLToPath(new URL('..', import.meta.url));
 
+// One devapi and one interface build pointed at it, served like the host serves the embedded files.
 export default async function globalSetup(): Promise<() => Promise<void>> {
+  const devapi = await startDevapi();
   const work = mkdtempSync(join(tmpdir(), 'cinavo-e2e-'));
-  const dist = join(work, 'dist');
-  execFileSync('npx', ['vite', 'build', '--logLevel', 'warn', '--outDir', dist, '--emptyOutDir'], {
-    cwd: interfaceDir,
-    stdio: 'inherit',
-    env: { ...process.env, CINAVO_PROFILE: 'local' },
-  });
-  const site = await serveBuild(dist);
-  process.env.CINAVO_E2E_BASE_URL = site.origin;
-  return async () => {
-    await site.close();
+  try {
+    const dist = join(work, 'dist');
+    execFileSync('npx', ['vite', 'build', '--logLevel', 'warn', '--outDir', dist, '--emptyOutDir'], {
+      cwd: interfaceDir,
+      stdio: 'inherit',
+      env: { ...process.env, CINAVO_PROFILE: 'local', CINAVO_DEVAPI_ORIGIN: devapi.origin },
+    });
+    const site = await serveBuild(dist);
+    process.env.CINAVO_E2E_BASE_URL = site.origin;
+    process.env.CINAVO_E2E_DEVAPI = devapi.origin;
+    return async () => {
+      await site.close();
+      await devapi.stop();
+      rmSync(work, { recursive: true, force: true });
+    };
+  } catch (error) {
+    await devapi.stop();
     rmSync(work, { recursive: true, force: true });
-  };
+    throw error;
+  }
 }

@@ -19,7 +19,8 @@ export function tabPlaceholder(route: TabRoute) {
   };
 }
 
-export function StackPlaceholder() {
+// Stack screens and the category screen draw their own back control.
+export function BackPlaceholder() {
   const { back } = useNavigation();
   return (
     <Screen>
@@ -34,8 +35,4 @@ export function StackPlaceholder() {
       </div>
     </Screen>
   );
-}
-
-export function CategoryPlaceholder() {
-  return <Screen />;
 }

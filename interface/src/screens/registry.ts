@@ -1,5 +1,5 @@
 import type { ScreenRegistry } from '../shell/screenRegistry';
-import { CategoryPlaceholder, StackPlaceholder, tabPlaceholder } from './Placeholder';
+import { BackPlaceholder, tabPlaceholder } from './Placeholder';
 
 export const SCREENS: ScreenRegistry = {
   index: tabPlaceholder('index'),
@@ -8,13 +8,13 @@ export const SCREENS: ScreenRegistry = {
   search: tabPlaceholder('search'),
   downloads: tabPlaceholder('downloads'),
   profile: tabPlaceholder('profile'),
-  category: CategoryPlaceholder,
-  title: StackPlaceholder,
-  collection: StackPlaceholder,
-  subscription: StackPlaceholder,
-  'subscription-result': StackPlaceholder,
-  watch: StackPlaceholder,
-  'offline-player': StackPlaceholder,
-  login: StackPlaceholder,
-  tv: StackPlaceholder,
+  category: BackPlaceholder,
+  title: BackPlaceholder,
+  collection: BackPlaceholder,
+  subscription: BackPlaceholder,
+  'subscription-result': BackPlaceholder,
+  watch: BackPlaceholder,
+  'offline-player': BackPlaceholder,
+  login: BackPlaceholder,
+  tv: BackPlaceholder,
 };

@@ -6,7 +6,9 @@ import './shell/global.css';
 import { createQueryClient } from './shell/queryClient';
 import { RootLayout } from './shell/RootLayout';
 import { EMPTY_STARTUP_PARTS } from './shell/startupParts';
+import { applyThemeVariables } from './shell/theme';
 
+applyThemeVariables(document.documentElement);
 const queryClient = createQueryClient();
 loadTypefaces();
 

@@ -36,3 +36,9 @@ export const DESKTOP_NAV_BREAKPOINT = 1024;
 
 // A web view cannot report a television, so only the build setting decides.
 export const isTvApp: boolean = APP_VARIANT === 'tv';
+
+// The few rules that must live in CSS (the body's text, the spinner's keyframes) read the tokens
+// through these variables, so every colour still has one source.
+export function applyThemeVariables(root: HTMLElement): void {
+  for (const [name, value] of Object.entries(colors)) root.style.setProperty(`--cinavo-${name}`, value);
+}

@@ -3,6 +3,7 @@
 #include "egress/parsed_url.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <curl/curl.h>
 #include <glib.h>
 #include <map>
@@ -43,6 +44,32 @@ bool is_header_value(std::string_view text) {
 
 bool is_redirect(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+std::optional<std::string> find_header(const HeaderList& headers, std::string_view name) {
+    for (const auto& [key, value] : headers) {
+        if (key.size() == name.size() &&
+            std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) == b;
+            }))
+            return value;
+    }
+    return std::nullopt;
+}
+
+// The absolute URL a Location value names, resolved the way libcurl follows it.
+std::optional<std::string> resolve_reference(const std::string& base,
+                                             const std::string& reference) {
+    CurlUrlHandle url(curl_url());
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK ||
+        curl_url_set(url.get(), CURLUPART_URL, reference.c_str(), 0) != CURLUE_OK)
+        return std::nullopt;
+    char* text = nullptr;
+    if (curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK)
+        return std::nullopt;
+    std::string resolved(text);
+    curl_free(text);
+    return resolved;
 }
 
 std::string trim(std::string_view text) {
@@ -278,25 +305,26 @@ struct Egress::Worker {
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         if (status >= 100 && status < 200 && status != 101)
             return true;
-        char* location = nullptr;
-        curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location);
-        if (is_redirect(status) && location != nullptr) {
+        char* current_url = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &current_url);
+        auto location = find_header(transfer.response_headers, "location");
+        if (is_redirect(status) && location) {
             if (!transfer.follow_redirects) {
                 transfer.failure = "error sending request: redirects are not allowed";
                 return false;
             }
             // A followed redirect must stay inside the allow-list like the first request.
-            if (!allow_list.allows(location)) {
+            auto target = resolve_reference(current_url ? current_url : "", *location);
+            if (!target || !allow_list.allows(*target)) {
                 transfer.failure = "error sending request: redirect outside the allow-list";
                 return false;
             }
             return true;
         }
-        char* final_url = nullptr;
-        curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &final_url);
         transfer.head_sent = true;
-        post_head(transfer.id, ResponseHead{status, transfer.status_text,
-                                            final_url ? final_url : "", transfer.response_headers});
+        post_head(transfer.id,
+                  ResponseHead{status, transfer.status_text, current_url ? current_url : "",
+                               transfer.response_headers});
         return true;
     }
 

@@ -1,0 +1,191 @@
+#include "support/processes.hpp"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <netinet/in.h>
+#include <poll.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace cinavo::testing_support {
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+ChildProcess::ChildProcess(std::vector<std::string> argv, const Environment& extra_env,
+                           fs::path output)
+    : m_output(std::move(output)) {
+    std::vector<std::string> env_strings;
+    for (char** entry = environ; *entry; ++entry) {
+        std::string item(*entry);
+        bool replaced = false;
+        for (const auto& [name, value] : extra_env)
+            replaced = replaced || item.starts_with(name + "=");
+        if (!replaced)
+            env_strings.push_back(item);
+    }
+    for (const auto& [name, value] : extra_env)
+        env_strings.push_back(name + "=" + value);
+
+    std::vector<char*> args;
+    for (auto& arg : argv)
+        args.push_back(arg.data());
+    args.push_back(nullptr);
+    std::vector<char*> env;
+    for (auto& item : env_strings)
+        env.push_back(item.data());
+    env.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, m_output.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    int failed = posix_spawnp(&m_pid, args[0], &actions, nullptr, args.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0)
+        throw std::runtime_error("cannot start " + argv[0]);
+}
+
+ChildProcess::~ChildProcess() {
+    if (m_pid <= 0)
+        return;
+    kill(m_pid, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+        if (waitpid(m_pid, nullptr, WNOHANG) == m_pid)
+            return;
+        std::this_thread::sleep_for(50ms);
+    }
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+}
+
+bool ChildProcess::running() const {
+    return m_pid > 0 && waitpid(m_pid, nullptr, WNOHANG) == 0;
+}
+
+std::string ChildProcess::wait_for_line(const std::string& prefix,
+                                        std::chrono::seconds limit) const {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream in(m_output);
+        for (std::string line; std::getline(in, line);) {
+            if (line.starts_with(prefix))
+                return line.substr(prefix.size());
+        }
+        if (!running())
+            break;
+        std::this_thread::sleep_for(50ms);
+    }
+    std::ifstream in(m_output);
+    std::string seen((std::istreambuf_iterator<char>(in)), {});
+    throw std::runtime_error("no line '" + prefix + "' from the child; it wrote:\n" + seen);
+}
+
+int free_loopback_port() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+TempDir::TempDir(const std::string& name) {
+    std::string pattern = (fs::temp_directory_path() / (name + ".XXXXXX")).string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot make a temporary folder");
+    m_path = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(m_path, ignored);
+}
+
+SilentListener::SilentListener() {
+    m_socket = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(m_socket, 16) != 0)
+        throw std::runtime_error("cannot listen on loopback");
+    socklen_t size = sizeof address;
+    getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &size);
+    m_port = ntohs(address.sin_port);
+}
+
+SilentListener::~SilentListener() {
+    for (int fd : m_accepted)
+        close(fd);
+    close(m_socket);
+}
+
+int SilentListener::connections(std::chrono::milliseconds wait) {
+    auto deadline = std::chrono::steady_clock::now() + wait;
+    do {
+        pollfd entry{m_socket, POLLIN, 0};
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (poll(&entry, 1, static_cast<int>(std::max<long>(left.count(), 0))) > 0) {
+            int fd = accept(m_socket, nullptr, nullptr);
+            if (fd >= 0)
+                m_accepted.push_back(fd);
+        }
+    } while (std::chrono::steady_clock::now() < deadline);
+    return static_cast<int>(m_accepted.size());
+}
+
+bool SilentListener::wait_for_connection(std::chrono::milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (m_accepted.empty() && std::chrono::steady_clock::now() < deadline)
+        connections(100ms);
+    return !m_accepted.empty();
+}
+
+bool SilentListener::peers_closed(std::chrono::milliseconds wait) {
+    auto deadline = std::chrono::steady_clock::now() + wait;
+    for (int fd : m_accepted) {
+        for (;;) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return false;
+            pollfd entry{fd, POLLIN, 0};
+            if (poll(&entry, 1, static_cast<int>(left.count())) <= 0)
+                return false;
+            char buffer[4096];
+            ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+            if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN))
+                break;
+        }
+    }
+    return true;
+}
+
+std::string devapi_binary() {
+    return CINAVO_DEVAPI_BINARY;
+}
+
+DevApi::DevApi()
+    : m_data("cinavo-devapi"),
+      m_process({devapi_binary(), "--port", "0", "--data", m_data.path().string(), "--reset"}, {},
+                m_data.path() / "devapi.log") {
+    m_origin = m_process.wait_for_line("listening on ", std::chrono::seconds(60));
+    m_port = std::stoi(m_origin.substr(m_origin.rfind(':') + 1));
+}
+
+} // namespace cinavo::testing_support

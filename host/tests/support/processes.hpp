@@ -1,0 +1,89 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <sys/types.h>
+#include <utility>
+#include <vector>
+
+namespace cinavo::testing_support {
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// A child process whose output goes to a file; stopped (TERM, then KILL) when the owner goes.
+class ChildProcess {
+public:
+    ChildProcess(std::vector<std::string> argv, const Environment& extra_env,
+                 std::filesystem::path output);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool running() const;
+    pid_t pid() const { return m_pid; }
+    const std::filesystem::path& output() const { return m_output; }
+    // Waits until the output holds a line starting with the prefix; answers the rest of it.
+    std::string wait_for_line(const std::string& prefix, std::chrono::seconds limit) const;
+
+private:
+    pid_t m_pid = -1;
+    std::filesystem::path m_output;
+};
+
+int free_loopback_port();
+
+// A fresh folder under the temporary directory, removed with its contents by the owner.
+class TempDir {
+public:
+    explicit TempDir(const std::string& name);
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// A loopback socket that accepts connections and never answers; it tells whether anything
+// reached it and whether the peer has since closed its connection.
+class SilentListener {
+public:
+    SilentListener();
+    ~SilentListener();
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+
+    int port() const { return m_port; }
+    // Accepts whatever arrives for the whole wait; answers the number of connections so far.
+    int connections(std::chrono::milliseconds wait);
+    // Waits until at least one connection has arrived.
+    bool wait_for_connection(std::chrono::milliseconds limit);
+    // True once every accepted connection has been closed by its peer.
+    bool peers_closed(std::chrono::milliseconds wait);
+
+private:
+    int m_socket = -1;
+    int m_port = 0;
+    std::vector<int> m_accepted;
+};
+
+// The devapi started for one test on a free port with its own data folder.
+class DevApi {
+public:
+    DevApi();
+    const std::string& origin() const { return m_origin; }
+    int port() const { return m_port; }
+
+private:
+    TempDir m_data;
+    ChildProcess m_process;
+    std::string m_origin;
+    int m_port = 0;
+};
+
+// The devapi binary of this build, or empty when the build has none.
+std::string devapi_binary();
+
+} // namespace cinavo::testing_support

@@ -1,0 +1,136 @@
+#include "support/webdriver.hpp"
+
+#include <curl/curl.h>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+
+namespace cinavo::testing_support {
+namespace {
+using namespace std::chrono_literals;
+
+struct EasyFree {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct SlistFree {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+size_t collect(char* data, size_t, size_t size, void* out) {
+    static_cast<std::string*>(out)->append(data, size);
+    return size;
+}
+
+// Generous: a loaded two-core machine may take long to start a web process.
+constexpr long kRequestSeconds = 120;
+
+Json http(const std::string& method, const std::string& url, const Json& body) {
+    std::unique_ptr<CURL, EasyFree> easy(curl_easy_init());
+    std::unique_ptr<curl_slist, SlistFree> headers(
+        curl_slist_append(nullptr, "Content-Type: application/json"));
+    std::string payload = body.is_null() ? "" : body.dump();
+    std::string answer;
+    curl_easy_setopt(easy.get(), CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy.get(), CURLOPT_CUSTOMREQUEST, method.c_str());
+    curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(easy.get(), CURLOPT_TIMEOUT, kRequestSeconds);
+    curl_easy_setopt(easy.get(), CURLOPT_NOSIGNAL, 1L);
+    if (method == "POST")
+        curl_easy_setopt(easy.get(), CURLOPT_POSTFIELDS, payload.c_str());
+    curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &answer);
+    CURLcode code = curl_easy_perform(easy.get());
+    if (code != CURLE_OK)
+        throw std::runtime_error(method + " " + url + ": " + curl_easy_strerror(code));
+    Json parsed = Json::parse(answer, nullptr, false);
+    if (parsed.is_discarded())
+        throw std::runtime_error(method + " " + url + " answered: " + answer);
+    return parsed;
+}
+
+} // namespace
+
+HostSession::HostSession(const std::string& binary, const Environment& env)
+    : m_dir("cinavo-webdriver"), m_port(free_loopback_port()),
+      m_driver({"WebKitWebDriver", "--port=" + std::to_string(m_port)}, env,
+               m_dir.path() / "driver.log") {
+    const std::string base = "http://127.0.0.1:" + std::to_string(m_port);
+    for (int attempt = 0;; ++attempt) {
+        try {
+            http("GET", base + "/status", nullptr);
+            break;
+        } catch (const std::exception&) {
+            if (attempt > 400 || !m_driver.running())
+                throw std::runtime_error("WebKitWebDriver did not start");
+            std::this_thread::sleep_for(50ms);
+        }
+    }
+    Json capabilities = {
+        {"capabilities",
+         {{"alwaysMatch",
+           {{"webkitgtk:browserOptions", {{"binary", binary}, {"args", {"--automation"}}}}}}}}};
+    Json answer = http("POST", base + "/session", capabilities);
+    if (!answer["value"].contains("sessionId"))
+        throw std::runtime_error("no WebDriver session: " + answer.dump());
+    m_session = answer["value"]["sessionId"].get<std::string>();
+    command("POST", "/timeouts", {{"script", 90000}, {"pageLoad", 90000}});
+    wait_for_document();
+}
+
+HostSession::~HostSession() {
+    try {
+        command("DELETE", "");
+    } catch (const std::exception&) {
+        // The driver is stopped below either way.
+    }
+}
+
+Json HostSession::command(const std::string& method, const std::string& path, const Json& body) {
+    std::string url = "http://127.0.0.1:" + std::to_string(m_port) + "/session/" + m_session + path;
+    Json answer = http(method, url, body.is_null() && method == "POST" ? Json::object() : body);
+    if (answer.is_object() && answer.contains("value") && answer["value"].is_object() &&
+        answer["value"].contains("error"))
+        throw std::runtime_error(method + " " + path + ": " + answer["value"].dump());
+    return answer.value("value", Json());
+}
+
+Json HostSession::execute(const std::string& script, const Json& args) {
+    return command("POST", "/execute/sync", {{"script", script}, {"args", args}});
+}
+
+Json HostSession::execute_async(const std::string& script, const Json& args) {
+    return command("POST", "/execute/async", {{"script", script}, {"args", args}});
+}
+
+Json HostSession::invoke(const std::string& name, const Json& args) {
+    return execute_async(R"js(
+        const done = arguments[arguments.length - 1];
+        window.__CINAVO_HOST__.invoke(arguments[0], arguments[1]).then(
+            (value) => done({ ok: value === undefined ? null : value }),
+            (error) => done({ rejected: error }));)js",
+                         {name, args});
+}
+
+void HostSession::navigate(const std::string& url) {
+    command("POST", "/url", {{"url", url}});
+    wait_for_document();
+}
+
+void HostSession::refresh() {
+    command("POST", "/refresh", Json::object());
+    wait_for_document();
+}
+
+void HostSession::wait_for_document() {
+    for (int attempt = 0; attempt < 600; ++attempt) {
+        Json state = execute(R"js(
+            return document.readyState === 'complete' &&
+                (location.protocol !== 'cinavo:' || typeof window.__CINAVO_HOST__ === 'object');)js");
+        if (state == true)
+            return;
+        std::this_thread::sleep_for(100ms);
+    }
+    throw std::runtime_error("the document did not finish loading");
+}
+
+} // namespace cinavo::testing_support

@@ -1,6 +1,6 @@
 import { ArrowRight } from '@phosphor-icons/react';
 import { Pressable } from '../shell/Pressable';
-import { useNavigation } from '../shell/navigator';
+import { useNavigationActions } from '../shell/navigator';
 import type { TabRoute } from '../shell/routes';
 import { Screen } from '../shell/Screen';
 import { PLACEHOLDER_TEXTS, TAB_LABELS } from '../shell/texts';
@@ -21,7 +21,7 @@ export function tabPlaceholder(route: TabRoute) {
 
 // Stack screens and the category screen draw their own back control.
 export function BackPlaceholder() {
-  const { back } = useNavigation();
+  const { back } = useNavigationActions();
   return (
     <Screen>
       <div style={{ display: 'flex', flexDirection: 'row-reverse', padding: spacing.md }}>

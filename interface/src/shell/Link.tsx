@@ -1,5 +1,5 @@
 import type { AnchorHTMLAttributes, CSSProperties, MouseEvent, ReactNode } from 'react';
-import { useNavigation } from './navigator';
+import { useNavigationActions } from './navigator';
 import type { PressState } from './Pressable';
 import { buildPath, type RouteName, type RouteParams } from './routes';
 import { usePressed } from './usePressed';
@@ -17,7 +17,7 @@ function opensElsewhere(event: MouseEvent): boolean {
 
 // A real anchor, so assistive technology announces a link; activation pushes the route.
 export function Link({ route, params, style, children, onClick, ...rest }: LinkProps) {
-  const { push } = useNavigation();
+  const { push } = useNavigationActions();
   const [pressed, pressHandlers] = usePressed();
   const own = typeof style === 'function' ? style({ pressed }) : style;
   return (

@@ -11,7 +11,7 @@ import type { CSSProperties } from 'react';
 import { BOTTOM_BAR_CONTENT_HEIGHT, BOTTOM_BAR_MIN_INSET, sideBarWidth } from './layoutRules';
 import { Link } from './Link';
 import { Pressable } from './Pressable';
-import { useNavigation } from './navigator';
+import { useNavigationActions } from './navigator';
 import { TAB_ROUTES, type TabFrameRoute, type TabRoute } from './routes';
 import { TAB_LABELS } from './texts';
 import { colors, fonts, isTvApp, radius, spacing } from './theme';
@@ -64,7 +64,7 @@ function itemStyle(wide: boolean, active: boolean): CSSProperties {
 
 function TabItem({ route, wide, active }: { route: TabRoute; wide: boolean; active: boolean }) {
   const Glyph = TAB_ICONS[route];
-  const { push } = useNavigation();
+  const { push } = useNavigationActions();
   const content = (
     <>
       <span style={{ display: 'flex', margin: spacing.xxs }} aria-hidden="true">

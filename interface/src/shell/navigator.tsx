@@ -1,19 +1,20 @@
-import { createContext, useCallback, useContext, useEffect, useMemo, useReducer, type ReactNode } from 'react';
+import { createContext, useContext, useEffect, useMemo, useReducer, type ReactNode } from 'react';
 import { currentPath, initialNavigatorState, navigatorReducer, type NavigatorState } from './navigatorState';
 import { matchLocation, type RouteName, type RouteParams } from './routes';
 
-export interface Navigation {
+export interface NavigationActions {
   push(route: RouteName, params?: RouteParams): void;
   replace(route: RouteName, params?: RouteParams): void;
   back(): void;
+}
+
+export interface Navigation extends NavigationActions {
   currentPath: string;
 }
 
-interface NavigatorContextValue extends Navigation {
-  state: NavigatorState;
-}
-
-const NavigatorContext = createContext<NavigatorContextValue | null>(null);
+// The actions never change, so links and cards that only navigate are not redrawn on every move.
+const ActionsContext = createContext<NavigationActions | null>(null);
+const StateContext = createContext<NavigatorState | null>(null);
 const RouteParamsContext = createContext<RouteParams>({});
 
 function startState(): NavigatorState {
@@ -31,29 +32,37 @@ export function NavigatorProvider({ children }: { children: ReactNode }) {
     if (shown !== path) window.history.replaceState(null, '', path);
   }, [path]);
 
-  const push = useCallback((route: RouteName, params?: RouteParams) => dispatch({ type: 'push', route, params }), []);
-  const replace = useCallback(
-    (route: RouteName, params?: RouteParams) => dispatch({ type: 'replace', route, params }),
+  const actions = useMemo<NavigationActions>(
+    () => ({
+      push: (route, params) => dispatch({ type: 'push', route, params }),
+      replace: (route, params) => dispatch({ type: 'replace', route, params }),
+      back: () => dispatch({ type: 'back' }),
+    }),
     [],
   );
-  const back = useCallback(() => dispatch({ type: 'back' }), []);
-  const value = useMemo(() => ({ state, push, replace, back, currentPath: path }), [state, push, replace, back, path]);
-  return <NavigatorContext.Provider value={value}>{children}</NavigatorContext.Provider>;
+  return (
+    <ActionsContext.Provider value={actions}>
+      <StateContext.Provider value={state}>{children}</StateContext.Provider>
+    </ActionsContext.Provider>
+  );
 }
 
-function useNavigatorContext(): NavigatorContextValue {
-  const value = useContext(NavigatorContext);
-  if (!value) throw new Error('useNavigation needs a NavigatorProvider above it');
-  return value;
-}
-
-export function useNavigation(): Navigation {
-  const { push, replace, back, currentPath: path } = useNavigatorContext();
-  return useMemo(() => ({ push, replace, back, currentPath: path }), [push, replace, back, path]);
+export function useNavigationActions(): NavigationActions {
+  const actions = useContext(ActionsContext);
+  if (!actions) throw new Error('navigation needs a NavigatorProvider above it');
+  return actions;
 }
 
 export function useNavigatorState(): NavigatorState {
-  return useNavigatorContext().state;
+  const state = useContext(StateContext);
+  if (!state) throw new Error('navigation needs a NavigatorProvider above it');
+  return state;
+}
+
+export function useNavigation(): Navigation {
+  const actions = useNavigationActions();
+  const path = currentPath(useNavigatorState());
+  return useMemo(() => ({ ...actions, currentPath: path }), [actions, path]);
 }
 
 export function RouteParamsProvider({ params, children }: { params: RouteParams; children: ReactNode }) {

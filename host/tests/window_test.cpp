@@ -2,6 +2,7 @@
 #include "support/processes.hpp"
 #include "support/webdriver.hpp"
 
+#include <cstdlib>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -196,6 +197,66 @@ TEST(HostWindow, EgressRefusesALoopbackPortOutsideTheAllowList) {
          {"headers", Json::array()}});
     EXPECT_TRUE(opened.contains("rejected")) << opened;
     EXPECT_EQ(listener.connections(1000ms), 0);
+}
+
+TEST(HostWindow, FullScreenAndTheResizeNotification) {
+    HostSession host(kHost);
+    host.execute_async(R"js(
+        const done = arguments[arguments.length - 1];
+        window.resizes = [];
+        window.__CINAVO_HOST__.listen('window-resized', (event) => window.resizes.push(event.payload))
+            .then((unlisten) => { window.unlistenResize = unlisten; done(true); });)js");
+    EXPECT_EQ(host.invoke("window.is_fullscreen"), ok(false));
+    EXPECT_EQ(host.invoke("window.set_fullscreen", {{"fullscreen", true}}), ok(nullptr));
+
+    Json resizes;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        resizes = host.execute("return window.resizes");
+        if (!resizes.empty() && host.invoke("window.is_fullscreen") == ok(true))
+            break;
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(host.invoke("window.is_fullscreen"), ok(true));
+    ASSERT_FALSE(resizes.empty());
+    EXPECT_EQ(resizes.back(), host.execute("return {width: innerWidth, height: innerHeight}"));
+    EXPECT_GT(resizes.back()["width"].get<int>(), 1280);
+
+    host.execute_async(R"js(
+        const done = arguments[arguments.length - 1];
+        window.unlistenResize().then(() => { window.resizes = []; done(true); });)js");
+    EXPECT_EQ(host.invoke("window.set_fullscreen", {{"fullscreen", false}}), ok(nullptr));
+    for (int attempt = 0; attempt < 100 && host.invoke("window.is_fullscreen") != ok(false);
+         ++attempt)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(host.execute("return [innerWidth, innerHeight]"), Json({1280, 800}));
+    EXPECT_EQ(host.execute("return window.resizes"), Json::array());
+}
+
+TEST(HostWindow, AStoreThatCannotBeReachedIsAFailureNotAMissingToken) {
+    HostSession host(kHost, {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"}});
+    for (const char* command : {"get_access_token", "clear_access_token"}) {
+        Json answer = host.invoke(command);
+        ASSERT_TRUE(answer.contains("rejected")) << command << answer;
+        EXPECT_FALSE(answer["rejected"].get<std::string>().empty());
+    }
+    EXPECT_TRUE(host.invoke("set_access_token", {{"token", "t"}}).contains("rejected"));
+}
+
+// Runs in a session of its own (see CMakeLists.txt): it leaves the keyring locked.
+TEST(LockedStore, ALockedStoreIsAFailureNotAMissingToken) {
+    HostSession host(kHost);
+    ASSERT_EQ(host.invoke("set_access_token", {{"token", "kept"}}), ok(nullptr));
+    ASSERT_EQ(std::system("gdbus call --session --dest org.freedesktop.secrets "
+                          "--object-path /org/freedesktop/secrets "
+                          "--method org.freedesktop.Secret.Service.Lock "
+                          "\"['/org/freedesktop/secrets/aliases/default']\" >/dev/null"),
+              0);
+    for (const char* command : {"get_access_token", "clear_access_token"}) {
+        Json answer = host.invoke(command);
+        ASSERT_TRUE(answer.contains("rejected")) << command << answer;
+        EXPECT_FALSE(answer["rejected"].get<std::string>().empty());
+    }
+    EXPECT_TRUE(host.invoke("set_access_token", {{"token", "new"}}).contains("rejected"));
 }
 
 } // namespace

@@ -1,0 +1,76 @@
+#include "faults.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace devapi {
+
+void Faults::set(const std::string& path, Fault fault) {
+    std::lock_guard guard{m_mutex};
+    m_faults[path] = std::move(fault);
+}
+
+void Faults::clear() {
+    std::lock_guard guard{m_mutex};
+    m_faults.clear();
+}
+
+std::optional<Fault> Faults::find(const std::string& path) {
+    std::lock_guard guard{m_mutex};
+    auto it = m_faults.find(path);
+    if (it == m_faults.end()) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+bool Faults::apply(const httplib::Request& req, httplib::Response& res) {
+    if (req.method == "OPTIONS") {
+        return false;
+    }
+    auto fault = find(req.path);
+    if (!fault) {
+        return false;
+    }
+    if (fault->delay_ms > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(fault->delay_ms));
+    }
+    if (fault->drop_after_bytes) {
+        // Promise a longer body than is ever sent, then give up: the peer sees the
+        // connection end in the middle of the body.
+        std::size_t sent_limit = *fault->drop_after_bytes;
+        std::size_t declared = sent_limit + 65536;
+        res.status = fault->status.value_or(200);
+        res.set_content_provider(
+            declared, "application/json",
+            [sent_limit](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                if (offset >= sent_limit) {
+                    return false;
+                }
+                std::string chunk(std::min<std::size_t>(sent_limit - offset, 4096), ' ');
+                chunk[0] = '{';
+                sink.write(chunk.data(), chunk.size());
+                return true;
+            });
+        return true;
+    }
+    if (fault->html) {
+        res.status = fault->status.value_or(502);
+        res.set_content(*fault->html, "text/html; charset=utf-8");
+        return true;
+    }
+    if (fault->json_body) {
+        res.status = fault->status.value_or(200);
+        res.set_content(*fault->json_body, "application/json; charset=utf-8");
+        return true;
+    }
+    if (fault->status) {
+        // An empty body lets the error handler fill in the envelope.
+        res.status = *fault->status;
+        return true;
+    }
+    return false;
+}
+
+} // namespace devapi

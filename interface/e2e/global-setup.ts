@@ -13,17 +13,23 @@ export default async function globalSetup(): Promise<() => Promise<void>> {
   const devapi = await startDevapi();
   const work = mkdtempSync(join(tmpdir(), 'cinavo-e2e-'));
   try {
-    const dist = join(work, 'dist');
-    execFileSync('npx', ['vite', 'build', '--logLevel', 'warn', '--outDir', dist, '--emptyOutDir'], {
-      cwd: interfaceDir,
-      stdio: 'inherit',
-      env: { ...process.env, CINAVO_PROFILE: 'local', CINAVO_DEVAPI_ORIGIN: devapi.origin },
-    });
-    const site = await serveBuild(dist);
+    const env = { ...process.env, CINAVO_PROFILE: 'local', CINAVO_DEVAPI_ORIGIN: devapi.origin };
+    const build = (outDir: string, extra: string[] = []) =>
+      execFileSync('npx', ['vite', 'build', ...extra, '--logLevel', 'warn', '--outDir', outDir, '--emptyOutDir'], {
+        cwd: interfaceDir,
+        stdio: 'inherit',
+        env,
+      });
+    build(join(work, 'dist'));
+    build(join(work, 'harness'), ['--config', 'e2e/harness/vite.config.ts']);
+    const site = await serveBuild(join(work, 'dist'));
+    const harness = await serveBuild(join(work, 'harness'));
     process.env.CINAVO_E2E_BASE_URL = site.origin;
+    process.env.CINAVO_E2E_HARNESS_URL = harness.origin;
     process.env.CINAVO_E2E_DEVAPI = devapi.origin;
     return async () => {
       await site.close();
+      await harness.close();
       await devapi.stop();
       rmSync(work, { recursive: true, force: true });
     };

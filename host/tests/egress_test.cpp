@@ -1,0 +1,139 @@
+// The egress core against a real devapi over loopback, without a window.
+#include "app/task_pool.hpp"
+#include "egress/egress.hpp"
+#include "support/processes.hpp"
+
+#include <chrono>
+#include <curl/curl.h>
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <optional>
+#include <thread>
+
+namespace cinavo::egress {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::DevApi;
+using testing_support::SilentListener;
+
+// Runs the main loop until the egress answers.
+template <class T> Result<T> await(std::function<void(Callback<T>)> start) {
+    std::optional<Result<T>> answer;
+    start([&answer](Result<T> result) { answer.emplace(std::move(result)); });
+    auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!answer && std::chrono::steady_clock::now() < deadline)
+        if (!g_main_context_iteration(nullptr, FALSE))
+            std::this_thread::sleep_for(1ms);
+    if (!answer)
+        return Error{"no answer within a minute"};
+    return std::move(*answer);
+}
+
+std::string download(const std::string& url) {
+    std::string bytes;
+    CURL* easy = curl_easy_init();
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(
+        easy, CURLOPT_WRITEFUNCTION, +[](char* data, size_t, size_t size, void* out) {
+            static_cast<std::string*>(out)->append(data, size);
+            return size;
+        });
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &bytes);
+    curl_easy_perform(easy);
+    curl_easy_cleanup(easy);
+    return bytes;
+}
+
+class EgressTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (testing_support::devapi_binary().empty())
+            GTEST_SKIP() << "this build has no devapi";
+        m_devapi.emplace();
+        m_egress.emplace(build_allow_list("api.cinavo.example", m_devapi->port()),
+                         app::post_to_main);
+    }
+
+    std::uint64_t send_get(const std::string& path) {
+        auto id = m_egress->open({"GET", m_devapi->origin() + path, {}, {}, {}, {}});
+        EXPECT_TRUE(id) << (id ? "" : id.error().message);
+        auto head = await<ResponseHead>([&](auto done) { m_egress->send(id.value(), done); });
+        EXPECT_TRUE(head) << (head ? "" : head.error().message);
+        if (head) {
+            EXPECT_EQ(head.value().status, 200);
+        }
+        return id.value();
+    }
+
+    Result<std::string> read(std::uint64_t id) {
+        return await<std::string>([&](auto done) { m_egress->read_body(id, done); });
+    }
+
+    std::optional<DevApi> m_devapi;
+    std::optional<Egress> m_egress;
+};
+
+TEST_F(EgressTest, ASlowReaderGetsEveryByteInOrder) {
+    const std::string path = "/__dev/bytes?size=6000000";
+    std::uint64_t id = send_get(path);
+    std::string body;
+    for (int reads = 0; reads < 1000; ++reads) {
+        // Slower than the network, so the transfer has to pause and resume.
+        std::this_thread::sleep_for(30ms);
+        auto chunk = read(id);
+        ASSERT_TRUE(chunk) << chunk.error().message;
+        ASSERT_FALSE(chunk.value().empty());
+        if (chunk.value().back() == 1)
+            break;
+        EXPECT_LE(chunk.value().size(), 1024u * 1024u + 1u);
+        body.append(chunk.value(), 0, chunk.value().size() - 1);
+    }
+    EXPECT_EQ(body.size(), 6000000u);
+    EXPECT_TRUE(body == download(m_devapi->origin() + path));
+    EXPECT_FALSE(read(id));
+}
+
+TEST_F(EgressTest, ACancelledBodyDeliversNothingMore) {
+    std::uint64_t id = send_get("/__dev/bytes?size=20000000");
+    auto first = read(id);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first.value().back(), 0);
+    m_egress->cancel_body(id);
+    auto after = read(id);
+    ASSERT_FALSE(after);
+}
+
+TEST_F(EgressTest, OverlappingRequestsAnswerIndependently) {
+    std::uint64_t big = send_get("/__dev/bytes?size=3000000");
+    std::uint64_t small = send_get("/__dev/bytes?size=10");
+    auto small_body = read(small);
+    ASSERT_TRUE(small_body);
+    EXPECT_EQ(small_body.value().size(), 11u);
+    EXPECT_EQ(read(small).value(), std::string(1, '\1'));
+    auto big_first = read(big);
+    ASSERT_TRUE(big_first);
+    EXPECT_GT(big_first.value().size(), 1u);
+}
+
+TEST(EgressOpen, RefusesBeforeSendingAnything) {
+    SilentListener server;
+    Egress egress(build_allow_list("api.cinavo.example", server.port()), app::post_to_main);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
+    const RequestSpec refused[] = {
+        {"GET", "http://127.0.0.1:1/", {}, {}, {}, {}},
+        {"GET", "https://127.0.0.1:" + std::to_string(server.port()) + "/", {}, {}, {}, {}},
+        {"GET", url, {{"X-Note", "a\r\nAuthorization: stolen"}}, {}, {}, {}},
+        {"GET", url, {{"Bad Name", "v"}}, {}, {}, {}},
+        {"GET", url, {{"", "v"}}, {}, {}, {}},
+        {"GET", url, {{"X-Nul", std::string("a\0b", 3)}}, {}, {}, {}},
+        {"GET / HTTP/1.1\r\nHost: x\r\n\r\nGET", url, {}, {}, {}, {}},
+        {"", url, {}, {}, {}, {}},
+    };
+    for (const auto& spec : refused)
+        EXPECT_FALSE(egress.open(spec)) << spec.method << " " << spec.url;
+    EXPECT_EQ(server.connections(300ms), 0);
+}
+
+} // namespace
+} // namespace cinavo::egress

@@ -28,7 +28,7 @@ export default defineConfig({
   define: defineBuildSettings(resolveBuildSettings({ ...process.env, CINAVO_DEVAPI_ORIGIN: apiOrigin })),
   resolve: { alias: [{ find: /^@assets\//, replacement: assets }] },
   test: {
-    include: ['src/**/*.test.{ts,tsx}'],
+    include: ['src/**/*.test.{ts,tsx}', 'build-settings.test.ts'],
     environment: 'jsdom',
     reporters: ['default'],
     testTimeout: 30000,

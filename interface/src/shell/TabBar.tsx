@@ -14,7 +14,7 @@ import { Pressable } from './Pressable';
 import { useNavigationActions } from './navigator';
 import { TAB_ROUTES, type TabFrameRoute, type TabRoute } from './routes';
 import { TAB_LABELS } from './texts';
-import { colors, fonts, isTvApp, radius, spacing } from './theme';
+import { colors, fonts, isTvApp, radius, spacing, type } from './theme';
 
 const TAB_ICONS: Record<TabRoute, Icon> = {
   index: House,
@@ -47,7 +47,7 @@ function itemStyle(wide: boolean, active: boolean): CSSProperties {
       background: active ? colors.elevated : 'transparent',
       color,
       fontFamily: fonts.regular,
-      fontSize: 14,
+      fontSize: type.body,
     };
   }
   return {

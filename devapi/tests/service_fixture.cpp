@@ -6,6 +6,7 @@
 #include "seed.hpp"
 #include "tls_certificate.hpp"
 
+#include <chrono>
 #include <fstream>
 
 namespace devapi::testing {
@@ -67,6 +68,10 @@ void Service::SetUpTestSuite() {
     add_gateway_routes(*running->gateway, *running->context);
     running->server_thread = std::thread{[] { running->server.listen_after_bind(); }};
     running->gateway_thread = std::thread{[] { running->gateway->listen_after_bind(); }};
+    // A stop() that comes before the loop has started is lost, so teardown would wait forever.
+    while (!running->server.is_running() || !running->gateway->is_running()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 void Service::TearDownTestSuite() {

@@ -12,5 +12,6 @@ void add_subscription_routes(httplib::Server& server, Context& context);
 void add_media_routes(httplib::Server& server, Context& context);
 void add_comment_routes(httplib::Server& server, Context& context);
 void add_dev_routes(httplib::Server& server, Context& context);
+void add_release_routes(httplib::Server& server, Context& context);
 
 } // namespace devapi

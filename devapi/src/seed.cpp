@@ -392,10 +392,11 @@ struct Seeder {
             return store.last_insert_id();
         };
         for (std::int64_t title = 1; title <= 3; ++title) {
-            auto first = add(title, 1, nullptr,
-                             "فیلم فوق‌العاده‌ای بود، بازی‌ها عالی "
-                             "بودند.",
-                             false, false, "approved", 50);
+            auto first =
+                add(title, 1, nullptr,
+                    "فیلم فوق‌العاده‌ای بود، بازی‌ها عالی "
+                    "بودند.",
+                    false, false, "approved", 50);
             add(title, 2, first,
                 "کاملاً موافقم، موسیقی متن هم بی‌نظیر بود.",
                 false, false, "approved", 51);

@@ -115,5 +115,28 @@ TEST_F(Control, TransportHelpers) {
     EXPECT_EQ(c.Get("/__dev/redirect?to=https%3A%2F%2Fevil.example%2F")->status, 422);
 }
 
+TEST_F(Control, ReleaseListingAnswersConditionally) {
+    auto c = client();
+    const char* listing = "/repos/dovrel-maker/cinavo-releases/releases?per_page=20";
+    auto first = c.Get(listing);
+    ASSERT_EQ(first->status, 200);
+    auto releases = json::parse(first->body);
+    ASSERT_TRUE(releases.is_array());
+    auto url = releases[2]["assets"][1]["browser_download_url"].get<std::string>();
+    EXPECT_EQ(url, origin() + "/dovrel-maker/cinavo-releases/releases/download/v1.0.3/"
+                              "Cinavo_1.0.3_x64.exe");
+    EXPECT_EQ(c.Get(url.substr(origin().size()))->body.size(), 4096u);
+
+    auto tag = first->get_header_value("ETag");
+    EXPECT_EQ(c.Get(listing, {{"If-None-Match", tag}})->status, 304);
+
+    ASSERT_EQ(c.Post("/__dev/releases", "[]", "application/json")->status, 200);
+    auto replaced = c.Get(listing, {{"If-None-Match", tag}});
+    EXPECT_EQ(replaced->status, 200);
+    EXPECT_EQ(replaced->body, "[]");
+    c.Delete("/__dev/releases");
+    EXPECT_EQ(c.Get(listing, {{"If-None-Match", tag}})->status, 304);
+}
+
 } // namespace
 } // namespace devapi::testing

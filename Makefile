@@ -16,5 +16,8 @@ devapi:
 	@scripts/build.sh devapi
 	@scripts/devapi.sh
 
+dev:
+	@scripts/dev.sh
+
 format:
 	@git ls-files '*.cpp' '*.hpp' | xargs clang-format -i

@@ -2,11 +2,17 @@
 #include "support/processes.hpp"
 #include "support/webdriver.hpp"
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <thread>
+#include <vector>
 
 namespace cinavo {
 namespace {
@@ -104,31 +110,80 @@ TEST(HostWindow, OpensAt1280By800AndStopsAt640By400) {
     EXPECT_EQ(size, Json({640, 400}));
 }
 
-TEST(HostWindow, ShowsTheBackgroundColourBeforeThePagePaints) {
-    HostSession host(kHost);
-    // about:blank paints nothing, so what shows is the view's own background.
-    host.navigate("about:blank");
-    host.execute_async(R"js(
-        const done = arguments[arguments.length - 1];
-        requestAnimationFrame(() => requestAnimationFrame(() => done(true)));)js");
-    std::string png_base64 = host.command("GET", "/screenshot").get<std::string>();
-    gsize size = 0;
-    guchar* png = g_base64_decode(png_base64.c_str(), &size);
-    GInputStream* stream =
-        g_memory_input_stream_new_from_data(png, static_cast<gssize>(size), g_free);
-    GdkPixbuf* picture = gdk_pixbuf_new_from_stream(stream, nullptr, nullptr);
-    g_object_unref(stream);
-    ASSERT_NE(picture, nullptr);
+// The children of a process whose command name starts with the prefix.
+std::vector<pid_t> children_named(pid_t parent, const std::string& prefix) {
+    std::vector<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            continue;
+        auto open = line.find('(');
+        auto close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        std::string name = line.substr(open + 1, close - open - 1);
+        std::istringstream rest(line.substr(close + 2));
+        char state = 0;
+        pid_t ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == parent && name.starts_with(prefix))
+            found.push_back(std::stoi(entry.path().filename().string()));
+    }
+    return found;
+}
 
+std::string command_output(const std::string& command) {
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return output;
+    char buffer[4096];
+    while (std::size_t got = fread(buffer, 1, sizeof buffer, pipe))
+        output.append(buffer, got);
+    pclose(pipe);
+    return output;
+}
+
+TEST(HostWindow, ShowsTheBackgroundColourBeforeThePagePaints) {
+    testing_support::TempDir dir("cinavo-first-frame");
+    testing_support::ChildProcess host({kHost}, {}, dir.path() / "host.log");
+    // Holding the web process as soon as it exists keeps the page from ever painting.
+    std::vector<pid_t> web;
+    for (int attempt = 0; attempt < 30000 && web.empty(); ++attempt) {
+        web = children_named(host.pid(), "WebKitWebProces");
+        if (web.empty())
+            std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_EQ(web.size(), 1u);
+    kill(web[0], SIGSTOP);
+    struct Release {
+        pid_t pid;
+        ~Release() { kill(pid, SIGKILL); }
+    } release{web[0]};
+
+    std::string window = command_output(
+        "timeout 60 xdotool search --sync --onlyvisible --name '^سیناوو$' | head -n1");
+    ASSERT_FALSE(window.empty());
+    const auto shot = dir.path() / "first-frame.png";
+    std::this_thread::sleep_for(500ms);
+    ASSERT_EQ(
+        std::system(("import -window " + window.substr(0, window.find('\n')) + " " + shot.string())
+                        .c_str()),
+        0);
+
+    GdkPixbuf* picture = gdk_pixbuf_new_from_file(shot.c_str(), nullptr);
+    ASSERT_NE(picture, nullptr);
     const int width = gdk_pixbuf_get_width(picture);
     const int height = gdk_pixbuf_get_height(picture);
     const int stride = gdk_pixbuf_get_rowstride(picture);
     const int channels = gdk_pixbuf_get_n_channels(picture);
     const guchar* pixels = gdk_pixbuf_read_pixels(picture);
-    EXPECT_GE(width, 640);
+    EXPECT_EQ(width, 1280);
+    EXPECT_EQ(height, 800);
     int wrong = 0;
-    for (int y = 0; y < height; y += 7) {
-        for (int x = 0; x < width; x += 7) {
+    for (int y = 0; y < height; y += 3) {
+        for (int x = 0; x < width; x += 3) {
             const guchar* pixel = pixels + y * stride + x * channels;
             if (pixel[0] != 6 || pixel[1] != 8 || pixel[2] != 16)
                 ++wrong;
@@ -225,9 +280,12 @@ TEST(HostWindow, FullScreenAndTheResizeNotification) {
         const done = arguments[arguments.length - 1];
         window.unlistenResize().then(() => { window.resizes = []; done(true); });)js");
     EXPECT_EQ(host.invoke("window.set_fullscreen", {{"fullscreen", false}}), ok(nullptr));
-    for (int attempt = 0; attempt < 100 && host.invoke("window.is_fullscreen") != ok(false);
-         ++attempt)
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (host.invoke("window.is_fullscreen") == ok(false) &&
+            host.execute("return innerWidth") == 1280)
+            break;
         std::this_thread::sleep_for(100ms);
+    }
     EXPECT_EQ(host.execute("return [innerWidth, innerHeight]"), Json({1280, 800}));
     EXPECT_EQ(host.execute("return window.resizes"), Json::array());
 }

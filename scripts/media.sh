@@ -29,7 +29,7 @@ ff -f lavfi -i "$video" -f lavfi -i "$(tone 440)" -f lavfi -i "$(tone 660)" \
     -map 0:v -map 1:a -map 2:a "${x264[@]}" -c:a aac -b:a 96k \
     -metadata:s:a:0 language=eng -metadata:s:a:0 title=Original \
     -metadata:s:a:1 language=per -metadata:s:a:1 title=Dubbed \
-    -disposition:a:0 0 -disposition:a:1 default \
+    -disposition:v:0 default -disposition:a:0 0 -disposition:a:1 default \
     "$work/h264-aac-2audio.mkv"
 
 ff -f lavfi -i "$video" -f lavfi -i "$(tone 520)" "${x264[@]}" -c:a aac -b:a 96k \

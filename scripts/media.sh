@@ -56,4 +56,7 @@ done
 touch "$work/.complete"
 rm -rf "$out"
 mv "$work" "$out"
+# Sets made by older recipes are never read again.
+find "$(dirname "$out")" -mindepth 1 -maxdepth 1 -name 'media-*' ! -name "media-$hash" \
+    -exec rm -rf {} +
 echo "$out"

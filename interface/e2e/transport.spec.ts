@@ -47,7 +47,9 @@ test.describe('transport in Chromium against the devapi', () => {
   });
 
   test('classifies a missing title, an HTML 502 and a time-out', async ({ page }) => {
-    const missing = await page.evaluate(() => window.cinavoTransport.apiRequest('movies/no-such-title'));
+    const missing = await page.evaluate(() =>
+      window.cinavoTransport.apiRequest('movies/no-such-title', { cache: 'no-store' }),
+    );
     expect(missing).toMatchObject({ failed: true, name: 'ApiError', kind: 'not-found', status: 404 });
 
     await setFault(page, { path: '/api/v1/categories', html: '<html><body>Bad gateway</body></html>' });

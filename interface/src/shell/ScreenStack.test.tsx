@@ -81,10 +81,13 @@ describe('screen stack', () => {
     expect(window.location.pathname).toBe('/');
   });
 
-  it('activates no bar item on a category and gives another key a new screen', () => {
+  it('activates no bar item on a category, keeps it like a tab, and gives another key a new screen', () => {
     act(() => navigation.push('category', { key: 'drama' }));
     fireEvent.click(screen.getByRole('button', { name: 'category:drama 0' }));
     expect(screen.queryByRole('link', { current: 'page' })).toBeNull();
+    act(() => navigation.push('search'));
+    act(() => navigation.push('category', { key: 'drama' }));
+    expect(visibleButtons()).toEqual(['category:drama 1']);
     act(() => navigation.push('category', { key: 'comedy' }));
     expect(visibleButtons()).toEqual(['category:comedy 0']);
   });

@@ -7,11 +7,11 @@ import { colors } from './theme';
 // The tab frame at the bottom, every pushed screen above it; only the top one is shown, the
 // ones beneath stay alive. Desktop windows apply stack changes at once, without animation.
 export function ScreenStack({ screens }: { screens: ScreenRegistry }) {
-  const { tab, visitedTabs, stack } = useNavigatorState();
+  const { tab, keptTabs, stack } = useNavigatorState();
   return (
     <div style={{ position: 'relative', flex: 1, minHeight: 0 }}>
       <Layer visible={stack.length === 0}>
-        <TabFrame tab={tab} visitedTabs={visitedTabs} screens={screens} />
+        <TabFrame tab={tab} keptTabs={keptTabs} screens={screens} />
       </Layer>
       {stack.map((entry, index) => {
         const StackScreen = screens[entry.route];

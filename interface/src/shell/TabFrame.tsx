@@ -2,7 +2,6 @@ import { Layer } from './Layer';
 import { usesSideBar } from './layoutRules';
 import { RouteParamsProvider } from './navigator';
 import type { TabEntry } from './navigatorState';
-import type { TabFrameRoute } from './routes';
 import type { ScreenRegistry } from './screenRegistry';
 import { TabBar } from './TabBar';
 import { colors, isTvApp } from './theme';
@@ -10,32 +9,25 @@ import { useWindowWidth } from './windowSize';
 
 interface TabFrameProps {
   tab: TabEntry;
-  visitedTabs: readonly TabFrameRoute[];
+  keptTabs: readonly TabEntry[];
   screens: ScreenRegistry;
 }
 
-export function TabFrame({ tab, visitedTabs, screens }: TabFrameProps) {
+export function TabFrame({ tab, keptTabs, screens }: TabFrameProps) {
   const wide = usesSideBar(useWindowWidth(), isTvApp);
   return (
     <div style={{ display: 'flex', flexDirection: wide ? 'row-reverse' : 'column', width: '100%', height: '100%' }}>
       {wide ? <TabBar wide activeRoute={tab.route} /> : null}
       <div style={{ position: 'relative', flex: 1, minWidth: 0, minHeight: 0, background: colors.background }}>
-        {visitedTabs.map((route) => {
-          const TabScreen = screens[route];
-          const visible = route === tab.route;
-          // The hidden category route lives while it is shown; another key is another screen.
-          if (route === 'category') {
-            return visible ? (
-              <Layer key={`category:${tab.params.key ?? ''}`} visible>
-                <RouteParamsProvider params={tab.params}>
-                  <TabScreen />
-                </RouteParamsProvider>
-              </Layer>
-            ) : null;
-          }
+        {keptTabs.map((entry) => {
+          const TabScreen = screens[entry.route];
+          // The hidden category route is one screen per key: another key is another screen.
+          const key = entry.route === 'category' ? `category:${entry.params.key ?? ''}` : entry.route;
           return (
-            <Layer key={route} visible={visible}>
-              <TabScreen />
+            <Layer key={key} visible={entry.route === tab.route}>
+              <RouteParamsProvider params={entry.params}>
+                <TabScreen />
+              </RouteParamsProvider>
             </Layer>
           );
         })}

@@ -70,7 +70,7 @@ describe('navigator rules', () => {
       { type: 'push', route: 'title', params: { slug: 'a' } },
       { type: 'push', route: 'title', params: { slug: 'b' } },
     ]);
-    expect(state.visitedTabs).toEqual(['index', 'search', 'profile']);
+    expect(state.keptTabs.map((entry) => entry.route)).toEqual(['index', 'search', 'profile']);
     expect(state.stack.map((entry) => entry.params.slug)).toEqual(['a', 'b']);
     expect(new Set(state.stack.map((entry) => entry.key)).size).toBe(2);
   });

@@ -21,8 +21,9 @@ export interface TabEntry {
 
 export interface NavigatorState {
   tab: TabEntry;
-  // Tab frame routes shown at least once; their screens stay mounted.
-  visitedTabs: readonly TabFrameRoute[];
+  // Tab frame routes shown at least once, with the parameters they were last shown with; their
+  // screens stay mounted.
+  keptTabs: readonly TabEntry[];
   // Screens above the tab frame, bottom first.
   stack: readonly StackEntry[];
   nextKey: number;
@@ -36,8 +37,11 @@ export type NavigatorAction =
 const HOME: TabEntry = { route: 'index', params: {} };
 
 function showTab(state: NavigatorState, tab: TabEntry): NavigatorState {
-  const visitedTabs = state.visitedTabs.includes(tab.route) ? state.visitedTabs : [...state.visitedTabs, tab.route];
-  return { ...state, tab, visitedTabs, stack: [] };
+  const kept = state.keptTabs.some((entry) => entry.route === tab.route);
+  const keptTabs = kept
+    ? state.keptTabs.map((entry) => (entry.route === tab.route ? tab : entry))
+    : [...state.keptTabs, tab];
+  return { ...state, tab, keptTabs, stack: [] };
 }
 
 function pushScreen(state: NavigatorState, route: StackRoute, params: RouteParams): NavigatorState {
@@ -46,7 +50,7 @@ function pushScreen(state: NavigatorState, route: StackRoute, params: RouteParam
 }
 
 export function initialNavigatorState(location: Location | null): NavigatorState {
-  const start: NavigatorState = { tab: HOME, visitedTabs: ['index'], stack: [], nextKey: 1 };
+  const start: NavigatorState = { tab: HOME, keptTabs: [HOME], stack: [], nextKey: 1 };
   if (!location) return start;
   if (isTabFrameRoute(location.route)) return showTab(start, { route: location.route, params: location.params });
   return pushScreen(start, location.route, location.params);

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds the devapi and its tests with ASan and UBSan in a build folder of their own and runs them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake -S . -B build-sanitize -G Ninja -DCINAVO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build build-sanitize --target cinavo-devapi devapi-tests
+UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    ctest --test-dir build-sanitize -L devapi --output-on-failure -j2 --timeout 300

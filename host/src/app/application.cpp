@@ -53,8 +53,9 @@ int run(Automation automation) {
         post_to_main);
     egress::add_egress_operations(dispatcher, egress);
 
-    TaskPool blocking(kBlockingThreads);
+    // The pool is declared after the store, so it finishes its jobs before the store goes.
     platform::SecretStore store(std::string(identity::kIdentifier), "access-token");
+    TaskPool blocking(kBlockingThreads);
     commands::add_platform_command(dispatcher, platform::kPlatformName);
     commands::add_token_commands(dispatcher, store, blocking);
     commands::add_download_command(dispatcher);

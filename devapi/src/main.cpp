@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr std::size_t worker_threads = 32;
+
 struct Options {
     int port = 8080;
     std::filesystem::path data;
@@ -85,6 +87,9 @@ int main(int argc, char** argv) {
         httplib::SSLServer gateway_server{certificate.certificate.c_str(), certificate.key.c_str()};
         int gateway_port = gateway_server.bind_to_any_port("127.0.0.1");
         httplib::Server server;
+        // Players keep several ranged connections open at once; the default pool of eight
+        // threads would leave API calls waiting behind them.
+        server.new_task_queue = [] { return new httplib::ThreadPool(worker_threads); };
         int port = bind(server, options->port);
         if (gateway_port < 0 || port < 0) {
             std::cerr << "cinavo-devapi: cannot listen on 127.0.0.1:" << options->port << "\n";

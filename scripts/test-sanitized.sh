@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the devapi and its tests with ASan and UBSan in a build folder of their own and runs them.
+# Builds the devapi, its tests and its query fuzzer with clang, ASan and UBSan in a build folder of
+# their own and runs them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build-sanitize -G Ninja -DCINAVO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build build-sanitize --target cinavo-devapi devapi-tests
+CC=clang CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DCINAVO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build build-sanitize --target cinavo-devapi devapi-tests devapi-query-fuzzer
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir build-sanitize -L devapi --output-on-failure -j2 --timeout 300

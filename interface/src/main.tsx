@@ -1,21 +1,29 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
+import { getAccessPolicy } from './client/accessPolicy';
 import { SCREENS } from './screens/registry';
+import { useAuthStore } from './shell/authStore';
 import { loadTypefaces } from './shell/fonts';
 import './shell/global.css';
 import { createQueryClient } from './shell/queryClient';
 import { RootLayout } from './shell/RootLayout';
-import { EMPTY_STARTUP_PARTS } from './shell/startupParts';
+import { EMPTY_STARTUP_PARTS, type StartupParts } from './shell/startupParts';
 import { applyThemeVariables } from './shell/theme';
 
 applyThemeVariables(document.documentElement);
 const queryClient = createQueryClient();
 loadTypefaces();
 
+const parts: StartupParts = {
+  ...EMPTY_STARTUP_PARTS,
+  bootstrapSession: () => useAuthStore.getState().bootstrap(),
+  getAccessPolicy,
+};
+
 const root = document.getElementById('root');
 if (!root) throw new Error('the start page has no #root element');
 createRoot(root).render(
   <StrictMode>
-    <RootLayout queryClient={queryClient} screens={SCREENS} parts={EMPTY_STARTUP_PARTS} />
+    <RootLayout queryClient={queryClient} screens={SCREENS} parts={parts} />
   </StrictMode>,
 );

@@ -1,0 +1,25 @@
+import { apiRequest } from './transport';
+
+export const CURRENT_SUBSCRIPTION_KEY = ['current-subscription'] as const;
+
+export interface CurrentSubscription {
+  isActive: boolean;
+  remainingDays: number;
+  startsAt: string | null;
+  endsAt: string | null;
+}
+
+export function mapCurrentSubscription(raw: unknown): CurrentSubscription {
+  const record = typeof raw === 'object' && raw !== null ? (raw as Record<string, unknown>) : {};
+  return {
+    isActive: record.is_active === true,
+    remainingDays: (record.remaining_days ?? 0) as number,
+    startsAt: (record.starts_at ?? null) as string | null,
+    endsAt: (record.ends_at ?? null) as string | null,
+  };
+}
+
+export async function getCurrentSubscription(): Promise<CurrentSubscription> {
+  const { data } = await apiRequest('subscription', { authenticated: true });
+  return mapCurrentSubscription(data);
+}

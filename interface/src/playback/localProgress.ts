@@ -1,0 +1,56 @@
+import { persistentStore, STORAGE_KEYS } from '../client/persistentStore';
+
+export interface LocalProgressEntry {
+  slug: string;
+  title: string;
+  position: number;
+  duration: number;
+  updatedAt: string;
+  season?: number;
+  episode?: number;
+}
+
+const MAX_ENTRIES = 20;
+
+function isFiniteNumber(value: unknown): value is number {
+  return typeof value === 'number' && Number.isFinite(value);
+}
+
+// Entries are written by this client only, but the store outlives releases: anything that does
+// not have the shape is left out rather than breaking the screens that list it.
+function readEntry(raw: unknown): LocalProgressEntry | null {
+  if (typeof raw !== 'object' || raw === null) return null;
+  const record = raw as Record<string, unknown>;
+  if (typeof record.slug !== 'string' || typeof record.title !== 'string') return null;
+  if (!isFiniteNumber(record.position) || !isFiniteNumber(record.duration)) return null;
+  const entry: LocalProgressEntry = {
+    slug: record.slug,
+    title: record.title,
+    position: record.position,
+    duration: record.duration,
+    updatedAt: typeof record.updatedAt === 'string' ? record.updatedAt : '',
+  };
+  if (isFiniteNumber(record.season)) entry.season = record.season;
+  if (isFiniteNumber(record.episode)) entry.episode = record.episode;
+  return entry;
+}
+
+export async function getLocalProgress(): Promise<LocalProgressEntry[]> {
+  try {
+    const text = await persistentStore.getItem(STORAGE_KEYS.localProgress);
+    if (text === null) return [];
+    const parsed: unknown = JSON.parse(text);
+    if (!Array.isArray(parsed)) return [];
+    return parsed.map(readEntry).filter((entry) => entry !== null);
+  } catch {
+    // An unreadable store reads as an empty list; the next save writes a good one.
+    return [];
+  }
+}
+
+// Newest first, one entry per title, at most 20.
+export async function saveLocalProgress(entry: LocalProgressEntry): Promise<void> {
+  const kept = (await getLocalProgress()).filter((existing) => existing.slug !== entry.slug);
+  const next = [entry, ...kept].slice(0, MAX_ENTRIES);
+  await persistentStore.setItem(STORAGE_KEYS.localProgress, JSON.stringify(next));
+}

@@ -1,4 +1,5 @@
 import type { ScreenRegistry } from '../shell/screenRegistry';
+import { LoginScreen } from './login/LoginScreen';
 import { BackPlaceholder, tabPlaceholder } from './Placeholder';
 
 export const SCREENS: ScreenRegistry = {
@@ -15,6 +16,6 @@ export const SCREENS: ScreenRegistry = {
   'subscription-result': BackPlaceholder,
   watch: BackPlaceholder,
   'offline-player': BackPlaceholder,
-  login: BackPlaceholder,
+  login: LoginScreen,
   tv: BackPlaceholder,
 };

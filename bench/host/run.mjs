@@ -245,8 +245,8 @@ async function benchBridge(host) {
 async function benchEgress(host, origin) {
   const size = 50 * 1024 * 1024;
   const url = `${origin}/__dev/bytes?size=${size}`;
-  // Two page-side decodings of the base64 chunks: the engine's own Uint8Array.fromBase64 and the
-  // portable atob + charCodeAt copy.
+  // Three ways for the bytes to reach the page: the streamed response of the host's scheme, and
+  // base64 chunks decoded by the engine's Uint8Array.fromBase64 or by the portable atob copy.
   const rates = await host.run(
     `
     const [url, size, done] = arguments;
@@ -266,6 +266,11 @@ async function benchEgress(host, origin) {
       }
       return total;
     };
+    const streamed = async () => {
+      const rid = await host.invoke('http.fetch', { method: 'GET', url, headers: [] });
+      const head = await host.invoke('http.fetch_send', { rid });
+      return (await (await fetch('/__egress/body/' + head.rid)).arrayBuffer()).byteLength;
+    };
     const direct = async () => (await (await fetch(url)).arrayBuffer()).byteLength;
     const rate = async (read) => {
       const t = performance.now();
@@ -274,8 +279,9 @@ async function benchEgress(host, origin) {
       return size / 1e6 / ((performance.now() - t) / 1000);
     };
     (async () => {
-      const rates = { fromBase64: [], atob: [], direct: [] };
+      const rates = { streamed: [], fromBase64: [], atob: [], direct: [] };
       for (let i = 0; i < 3; i++) {
+        rates.streamed.push(await rate(streamed));
         rates.fromBase64.push(await rate(throughEgress(decoders.fromBase64)));
         rates.atob.push(await rate(throughEgress(decoders.atob)));
         rates.direct.push(await rate(direct));
@@ -288,7 +294,8 @@ async function benchEgress(host, origin) {
   const runs = (values) => values.map((v) => fixed(v, 1)).join(', ');
   const direct = median(rates.direct);
   console.log(
-    `egress 50 MB, decoded with Uint8Array.fromBase64: ${fixed(median(rates.fromBase64), 1)} MB/s (runs ${runs(rates.fromBase64)}), ratio ${fixed(median(rates.fromBase64) / direct)} | ` +
+    `egress 50 MB, streamed response: ${fixed(median(rates.streamed), 1)} MB/s (runs ${runs(rates.streamed)}), ratio ${fixed(median(rates.streamed) / direct)} | ` +
+      `base64 chunks decoded with Uint8Array.fromBase64: ${fixed(median(rates.fromBase64), 1)} MB/s (runs ${runs(rates.fromBase64)}), ratio ${fixed(median(rates.fromBase64) / direct)} | ` +
       `decoded with atob: ${fixed(median(rates.atob), 1)} MB/s (runs ${runs(rates.atob)}), ratio ${fixed(median(rates.atob) / direct)} | ` +
       `direct fetch: ${fixed(direct, 1)} MB/s (runs ${runs(rates.direct)})`,
   );

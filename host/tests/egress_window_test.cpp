@@ -75,6 +75,56 @@ TEST_F(EgressThroughTheWindow, AGetIsReadToItsEndFlagAndMatchesTheViewsOwnFetch)
     EXPECT_EQ(direct["digest"], through_host["digest"]);
 }
 
+// Reads the body as the streamed response of the host's own scheme instead of base64 chunks.
+const char* const kStreamThroughEgress = R"js(
+    const done = arguments[arguments.length - 1];
+    const [url] = arguments;
+    const host = window.__CINAVO_HOST__;
+    (async () => {
+        const rid = await host.invoke('http.fetch', { method: 'GET', url, headers: [] });
+        const head = await host.invoke('http.fetch_send', { rid });
+        const response = await fetch('/__egress/body/' + head.rid);
+        const body = await response.arrayBuffer();
+        done({ status: head.status, length: body.byteLength,
+               digest: Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256', body))) });
+    })().catch((error) => done({ failed: String(error) }));)js";
+
+TEST_F(EgressThroughTheWindow, AStreamedBodyMatchesTheViewsOwnFetch) {
+    DevApi devapi;
+    HostSession host = host_admitting(devapi.port());
+    const std::string url = devapi.origin() + "/__dev/bytes?size=3000000";
+    Json streamed = host.execute_async(kStreamThroughEgress, {url});
+    ASSERT_FALSE(streamed.contains("failed")) << streamed;
+    EXPECT_EQ(streamed["length"], 3000000);
+    Json chunked = host.execute_async(kFetchThroughEgress, {url, Json::object()});
+    EXPECT_EQ(streamed["digest"], chunked["digest"]);
+
+    Json unknown = host.execute_async(R"js(
+        const done = arguments[arguments.length - 1];
+        fetch('/__egress/body/987654').then((r) => r.arrayBuffer())
+            .then(() => done('read'), (error) => done('failed'));)js");
+    EXPECT_EQ(unknown, "failed");
+}
+
+TEST_F(EgressThroughTheWindow, ATransferBrokenMidBodyFailsTheReadOnBothPaths) {
+    DevApi devapi;
+    HostSession host = host_admitting(devapi.port());
+    const std::string url = devapi.origin() + "/api/v1/categories";
+    Json fault = host.execute_async(R"js(
+        const done = arguments[arguments.length - 1];
+        fetch(arguments[0] + '/__dev/faults', { method: 'POST',
+            headers: { 'Content-Type': 'application/json' },
+            body: JSON.stringify({ path: '/api/v1/categories', drop_after_bytes: 2000 }) })
+            .then((r) => done(r.status), (e) => done(String(e)));)js",
+                                    {devapi.origin()});
+    ASSERT_EQ(fault, 200);
+
+    Json chunked = host.execute_async(kFetchThroughEgress, {url, Json::object()});
+    EXPECT_TRUE(chunked.contains("failed")) << chunked;
+    Json streamed = host.execute_async(kStreamThroughEgress, {url});
+    EXPECT_TRUE(streamed.contains("failed")) << streamed;
+}
+
 TEST_F(EgressThroughTheWindow, A204HasNoBodyAndRedirectsFollowOrFailAsAsked) {
     DevApi devapi;
     HostSession host = host_admitting(devapi.port());

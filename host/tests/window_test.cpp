@@ -162,8 +162,14 @@ TEST(HostWindow, ShowsTheBackgroundColourBeforeThePagePaints) {
         ~Release() { kill(pid, SIGKILL); }
     } release{web[0]};
 
-    std::string window = command_output(
-        "timeout 60 xdotool search --sync --onlyvisible --name '^سیناوو$' | head -n1");
+    // Searching by process keeps a window of an earlier test that is still closing out of it.
+    std::string window;
+    for (int attempt = 0; attempt < 600 && window.empty(); ++attempt) {
+        window = command_output("xdotool search --onlyvisible --pid " + std::to_string(host.pid()) +
+                                " --name '^سیناوو$' 2>/dev/null | head -n1");
+        if (window.empty())
+            std::this_thread::sleep_for(100ms);
+    }
     ASSERT_FALSE(window.empty());
     const auto shot = dir.path() / "first-frame.png";
     std::this_thread::sleep_for(500ms);

@@ -72,7 +72,7 @@ int run(Automation automation) {
     g_set_prgname(std::string(identity::kProductName).c_str());
     g_set_application_name(std::string(identity::kProductName).c_str());
 
-    MainWindow window(window_settings(automation), dispatcher);
+    MainWindow window(window_settings(automation), dispatcher, egress);
     window.add_window_operations(dispatcher);
     window.show();
     gtk_main();

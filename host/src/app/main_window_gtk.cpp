@@ -52,10 +52,11 @@ Json size_json(int width, int height) {
 
 } // namespace
 
-MainWindow::MainWindow(WindowSettings settings, bridge::Dispatcher& dispatcher)
+MainWindow::MainWindow(WindowSettings settings, bridge::Dispatcher& dispatcher,
+                       egress::Egress& egress)
     : m_settings(std::move(settings)) {
     m_context = create_context(m_settings.automation);
-    assets::register_scheme(m_context);
+    assets::register_scheme(m_context, egress);
     if (m_settings.automation == Automation::Allowed)
         g_signal_connect(m_context, "automation-started", G_CALLBACK(on_automation_started), this);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bridge/dispatcher.hpp"
+#include "egress/egress.hpp"
 
 #include <map>
 #include <string>
@@ -24,7 +25,7 @@ struct WindowSettings {
 // window operations of the grant. Closing it quits the main loop.
 class MainWindow {
 public:
-    MainWindow(WindowSettings settings, bridge::Dispatcher& dispatcher);
+    MainWindow(WindowSettings settings, bridge::Dispatcher& dispatcher, egress::Egress& egress);
     ~MainWindow();
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;

@@ -1,0 +1,164 @@
+#include "egress/body_stream_gtk.hpp"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace cinavo::egress::detail {
+
+struct BodyState {
+    Egress* egress = nullptr;
+    std::uint64_t body_id = 0;
+    std::string pending;
+    std::size_t offset = 0;
+    bool ended = false;
+    bool reading = false;
+};
+
+} // namespace cinavo::egress::detail
+
+extern "C" {
+
+struct CinavoBodyStream {
+    GInputStream parent;
+    cinavo::egress::detail::BodyState* state;
+};
+
+struct CinavoBodyStreamClass {
+    GInputStreamClass parent_class;
+};
+
+G_DEFINE_TYPE(CinavoBodyStream, cinavo_body_stream, G_TYPE_INPUT_STREAM)
+}
+
+namespace cinavo::egress {
+namespace {
+
+using detail::BodyState;
+
+BodyState& state_of(GInputStream* stream) {
+    return *reinterpret_cast<CinavoBodyStream*>(stream)->state;
+}
+
+gssize take_pending(BodyState& state, void* buffer, gsize count) {
+    gsize size = std::min<gsize>(count, state.pending.size() - state.offset);
+    std::memcpy(buffer, state.pending.data() + state.offset, size);
+    state.offset += size;
+    return static_cast<gssize>(size);
+}
+
+// The page's reader runs on the main thread, as do the egress callbacks, so no read overlaps.
+void read_async(GInputStream* stream, void* buffer, gsize count, int, GCancellable* cancellable,
+                GAsyncReadyCallback callback, gpointer user_data) {
+    GTask* task = g_task_new(stream, cancellable, callback, user_data);
+    BodyState& state = state_of(stream);
+    if (state.offset < state.pending.size() || state.ended) {
+        g_task_return_int(task, state.ended ? 0 : take_pending(state, buffer, count));
+        g_object_unref(task);
+        return;
+    }
+    if (state.reading) {
+        g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_PENDING, "a read is already pending");
+        g_object_unref(task);
+        return;
+    }
+    state.reading = true;
+    g_object_ref(stream);
+    state.egress->read_body(state.body_id,
+                            [task, stream, buffer, count](Result<std::string> chunk) {
+                                BodyState& state = state_of(stream);
+                                state.reading = false;
+                                if (g_cancellable_is_cancelled(g_task_get_cancellable(task))) {
+                                    g_task_return_error_if_cancelled(task);
+                                } else if (!chunk) {
+                                    state.ended = true;
+                                    g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_FAILED,
+                                                            "%s", chunk.error().message.c_str());
+                                } else if (chunk.value().back() == 1) {
+                                    state.ended = true;
+                                    g_task_return_int(task, 0);
+                                } else {
+                                    state.pending = std::move(chunk.value());
+                                    state.pending.pop_back();
+                                    state.offset = 0;
+                                    g_task_return_int(task, take_pending(state, buffer, count));
+                                }
+                                g_object_unref(task);
+                                g_object_unref(stream);
+                            });
+}
+
+gssize read_finish(GInputStream*, GAsyncResult* result, GError** error) {
+    return g_task_propagate_int(G_TASK(result), error);
+}
+
+// Nothing reads this stream synchronously; a blocking read would stall the main thread.
+gssize read_sync(GInputStream*, void*, gsize, GCancellable*, GError** error) {
+    g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED,
+                        "the response body can only be read asynchronously");
+    return -1;
+}
+
+void finish_body(GInputStream* stream) {
+    BodyState& state = state_of(stream);
+    if (!state.ended) {
+        state.ended = true;
+        state.egress->cancel_body(state.body_id);
+    }
+}
+
+gboolean close_sync(GInputStream* stream, GCancellable*, GError**) {
+    finish_body(stream);
+    return TRUE;
+}
+
+// GIO would run the synchronous close on a worker thread; the egress is main-thread only.
+void close_async(GInputStream* stream, int, GCancellable* cancellable, GAsyncReadyCallback callback,
+                 gpointer user_data) {
+    finish_body(stream);
+    GTask* task = g_task_new(stream, cancellable, callback, user_data);
+    g_task_return_boolean(task, TRUE);
+    g_object_unref(task);
+}
+
+gboolean close_finish(GInputStream*, GAsyncResult* result, GError** error) {
+    return g_task_propagate_boolean(G_TASK(result), error);
+}
+
+} // namespace
+} // namespace cinavo::egress
+
+extern "C" {
+
+static void cinavo_body_stream_finalize(GObject* object) {
+    delete reinterpret_cast<CinavoBodyStream*>(object)->state;
+    G_OBJECT_CLASS(cinavo_body_stream_parent_class)->finalize(object);
+}
+
+static void cinavo_body_stream_class_init(CinavoBodyStreamClass* klass) {
+    G_OBJECT_CLASS(klass)->finalize = cinavo_body_stream_finalize;
+    GInputStreamClass* stream = G_INPUT_STREAM_CLASS(klass);
+    stream->read_fn = cinavo::egress::read_sync;
+    stream->read_async = cinavo::egress::read_async;
+    stream->read_finish = cinavo::egress::read_finish;
+    stream->close_fn = cinavo::egress::close_sync;
+    stream->close_async = cinavo::egress::close_async;
+    stream->close_finish = cinavo::egress::close_finish;
+}
+
+static void cinavo_body_stream_init(CinavoBodyStream* self) {
+    self->state = new cinavo::egress::detail::BodyState();
+}
+}
+
+namespace cinavo::egress {
+
+GInputStream* body_stream_new(Egress& egress, std::uint64_t body_id) {
+    auto* stream =
+        static_cast<CinavoBodyStream*>(g_object_new(cinavo_body_stream_get_type(), nullptr));
+    stream->state->egress = &egress;
+    stream->state->body_id = body_id;
+    return G_INPUT_STREAM(stream);
+}
+
+} // namespace cinavo::egress

@@ -17,10 +17,15 @@ using namespace std::chrono_literals;
 using testing_support::DevApi;
 using testing_support::SilentListener;
 
-// Runs the main loop until the egress answers.
+// Runs the main loop until the egress answers, which must happen on this (the main) thread even
+// while the loop is idle between iterations.
 template <class T> Result<T> await(std::function<void(Callback<T>)> start) {
     std::optional<Result<T>> answer;
-    start([&answer](Result<T> result) { answer.emplace(std::move(result)); });
+    const auto main_thread = std::this_thread::get_id();
+    start([&answer, main_thread](Result<T> result) {
+        EXPECT_EQ(std::this_thread::get_id(), main_thread);
+        answer.emplace(std::move(result));
+    });
     auto deadline = std::chrono::steady_clock::now() + 60s;
     while (!answer && std::chrono::steady_clock::now() < deadline)
         if (!g_main_context_iteration(nullptr, FALSE))

@@ -34,9 +34,14 @@ bool TaskPool::run(Task task) {
     return true;
 }
 
+// Always queued, never run in place: g_main_context_invoke would run the task on the calling
+// thread whenever the main thread happens not to hold the context.
 void post_to_main(Task task) {
-    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_main_task,
-                               new Task(std::move(task)), delete_task);
+    GSource* source = g_idle_source_new();
+    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    g_source_set_callback(source, run_main_task, new Task(std::move(task)), delete_task);
+    g_source_attach(source, nullptr);
+    g_source_unref(source);
 }
 
 } // namespace cinavo::app

@@ -20,7 +20,7 @@ test.describe('sign-in screen', () => {
     await page.getByRole('button', { name: 'ساخت حساب', exact: true }).click();
     expect(JSON.parse((await signUp).postData() ?? '{}')).toMatchObject({ email, name: 'کاربر آزمایشی' });
     await expect(page).toHaveURL(/\/$/);
-    await expect(page.getByRole('heading', { name: 'خانه' })).toBeVisible();
+    await expect(page.getByRole('link', { name: 'خانه', exact: true })).toHaveAttribute('aria-current', 'page');
 
     // Outside the host the token lives in memory only, so a reload starts signed out.
     await page.goto('/login');

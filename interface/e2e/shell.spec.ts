@@ -16,14 +16,14 @@ async function markHeading(page: Page, label: string): Promise<void> {
 test.describe('root layout', () => {
   test('switching tabs keeps each tab with its state', async ({ page }) => {
     await page.goto('/');
-    await markHeading(page, 'خانه');
+    await markHeading(page, 'سیناوو');
     await tab(page, 'جست‌وجو').click();
     await expect(page).toHaveURL(/\/search$/);
     await expect(page.getByRole('heading', { name: 'جست‌وجو' })).toBeVisible();
-    await expect(page.getByRole('heading', { name: 'خانه' })).toBeHidden();
+    await expect(page.getByRole('heading', { name: 'سیناوو', exact: true })).toBeHidden();
     await markHeading(page, 'جست‌وجو');
     await tab(page, 'خانه').click();
-    await expect(page.getByRole('heading', { name: 'خانه' })).toHaveAttribute('data-kept', 'yes');
+    await expect(page.getByRole('heading', { name: 'سیناوو', exact: true })).toHaveAttribute('data-kept', 'yes');
     await expect(tab(page, 'خانه')).toHaveAttribute('aria-current', 'page');
     await tab(page, 'جست‌وجو').click();
     await expect(page.getByRole('heading', { name: 'جست‌وجو' })).toHaveAttribute('data-kept', 'yes');
@@ -32,7 +32,7 @@ test.describe('root layout', () => {
   test('the side bar shows from 1024 pixels and the bottom bar below, without losing tab state', async ({ page }) => {
     await page.setViewportSize({ width: 1024, height: 800 });
     await page.goto('/');
-    await markHeading(page, 'خانه');
+    await markHeading(page, 'سیناوو');
     const bar = page.getByRole('navigation');
     await expect(bar).toHaveAttribute('data-layout', 'side');
     let box = await bar.boundingBox();
@@ -42,7 +42,7 @@ test.describe('root layout', () => {
     await expect(bar).toHaveAttribute('data-layout', 'bottom');
     box = await bar.boundingBox();
     expect(box).toMatchObject({ x: 0, y: 800 - 72, width: 1023, height: 72 });
-    await expect(page.getByRole('heading', { name: 'خانه' })).toHaveAttribute('data-kept', 'yes');
+    await expect(page.getByRole('heading', { name: 'سیناوو', exact: true })).toHaveAttribute('data-kept', 'yes');
 
     // The first tab sits at the right end of the bottom bar.
     const home = await tab(page, 'خانه').boundingBox();
@@ -55,7 +55,7 @@ test.describe('root layout', () => {
     await expect(page.locator('nav [aria-current]')).toHaveCount(0);
     await page.getByRole('button', { name: BACK }).click();
     await expect(page).toHaveURL(/\/$/);
-    await expect(page.getByRole('heading', { name: 'خانه' })).toBeVisible();
+    await expect(page.getByRole('heading', { name: 'سیناوو', exact: true })).toBeVisible();
     await expect(tab(page, 'خانه')).toHaveAttribute('aria-current', 'page');
   });
 
@@ -69,7 +69,7 @@ test.describe('root layout', () => {
     await expect(page.getByRole('button', { name: BACK })).toBeVisible();
     await page.getByRole('button', { name: BACK }).click();
     await expect(page).toHaveURL(/\/$/);
-    await expect(page.getByRole('heading', { name: 'خانه' })).toBeVisible();
+    await expect(page.getByRole('heading', { name: 'سیناوو', exact: true })).toBeVisible();
   });
 
   test('the update strip slot stays empty on the player routes', async ({ page }) => {

@@ -1,0 +1,66 @@
+import { Play } from '@phosphor-icons/react';
+import type { Season } from '../../client/titles';
+import { useNavigationActions } from '../../shell/navigator';
+import { Pressable } from '../../shell/Pressable';
+import { colors, fonts, radius, spacing } from '../../shell/theme';
+import { SectionHeading } from './SectionHeading';
+import { TITLE_TEXTS } from './texts';
+
+// Season and episode numbers are written in Western digits, as the service sends them.
+export function SeasonsSection({ routeSlug, seasons }: { routeSlug: string; seasons: readonly Season[] }) {
+  const { push } = useNavigationActions();
+  return (
+    <section>
+      <SectionHeading>{TITLE_TEXTS.seasonsHeading}</SectionHeading>
+      {seasons.map((season, seasonIndex) => (
+        <div key={seasonIndex}>
+          <p
+            dir="auto"
+            style={{
+              margin: `${spacing.xs}px 0`,
+              color: colors.brandLight,
+              fontFamily: fonts.bold,
+              textAlign: 'right',
+            }}
+          >
+            {`${TITLE_TEXTS.seasonPrefix}${String(season.season)}`}
+          </p>
+          <div style={{ display: 'flex', flexDirection: 'row-reverse', flexWrap: 'wrap', gap: spacing.xs }}>
+            {season.episodes.map((episode, episodeIndex) => (
+              // The download button of each episode joins this group, 5 apart.
+              <div key={episodeIndex} style={{ display: 'flex', flexDirection: 'row-reverse', gap: 5 }}>
+                <Pressable
+                  aria-label={`${TITLE_TEXTS.playEpisodePrefix}${String(episode.episode)}`}
+                  onPress={() =>
+                    push('watch', {
+                      slug: routeSlug,
+                      season: String(season.season),
+                      episode: String(episode.episode),
+                    })
+                  }
+                  style={{
+                    minHeight: 44,
+                    padding: '0 14px',
+                    boxSizing: 'border-box',
+                    borderRadius: radius.control,
+                    background: colors.surface,
+                    border: `1px solid ${colors.border}`,
+                    display: 'flex',
+                    flexDirection: 'row-reverse',
+                    alignItems: 'center',
+                    gap: 6,
+                  }}
+                >
+                  <Play size={16} color={colors.brandLight} aria-hidden="true" />
+                  <span dir="auto" style={{ color: colors.text, fontFamily: fonts.regular }}>
+                    {`${TITLE_TEXTS.episodePrefix}${String(episode.episode)}`}
+                  </span>
+                </Pressable>
+              </div>
+            ))}
+          </div>
+        </div>
+      ))}
+    </section>
+  );
+}

@@ -1,8 +1,6 @@
-// The search tab's filter set and the pure rules over it.
-export type SortKey =
-  '-published_at' | '-release_date' | 'release_date' | '-imdb_rating' | '-imdb_votes' | 'title' | '-title';
+import { DEFAULT_SORT, type CatalogParams, type SortKey } from '../../client/catalog';
 
-export const DEFAULT_SORT: SortKey = '-published_at';
+// The search tab's filter set and the pure rules over it.
 
 export const SORT_ORDERS: readonly { key: SortKey; label: string }[] = [
   { key: '-published_at', label: 'تازه‌ترین‌های سیناوو' },
@@ -76,4 +74,21 @@ export function withFilter<K extends keyof SearchFilters>(
 ): SearchFilters {
   const entries = Object.entries({ ...filters, [field]: value }).filter(([, entry]) => entry !== undefined);
   return Object.fromEntries(entries) as unknown as SearchFilters;
+}
+
+// The filter set as catalogue parameters, in the order of its fields; empty lists and absent
+// fields send nothing.
+export function searchCatalogParams(filters: SearchFilters): CatalogParams {
+  const params: CatalogParams = {};
+  if (filters.type) params.type = filters.type;
+  params.sort = filters.sort;
+  if (filters.minImdbRating) params.minImdbRating = filters.minImdbRating;
+  if (filters.yearFrom !== undefined) params.yearFrom = filters.yearFrom;
+  if (filters.yearTo !== undefined) params.yearTo = filters.yearTo;
+  if (filters.hasDub) params.hasDub = true;
+  if (filters.hasSubtitle) params.hasSubtitle = true;
+  if (filters.ageRatings.length > 0) params.ageRatings = [...filters.ageRatings];
+  if (filters.genres.length > 0) params.genres = [...filters.genres];
+  if (filters.countries.length > 0) params.countries = [...filters.countries];
+  return params;
 }

@@ -1,0 +1,79 @@
+import type { Page, Request } from '@playwright/test';
+import { expect, test } from './fixtures';
+
+// The categories tab and a category's paged grid against the devapi's seeded catalogue.
+const HOME_LISTING = '?sort=-published_at&per_page=12';
+
+function catalogueRequests(page: Page): URL[] {
+  const seen: URL[] = [];
+  page.on('request', (request: Request) => {
+    const url = new URL(request.url());
+    // Home stays mounted beneath every tab and reads its own listing.
+    if (url.pathname.endsWith('/api/v1/movies') && url.search !== HOME_LISTING) seen.push(url);
+  });
+  return seen;
+}
+
+test.describe('categories', () => {
+  test('a category opens its grid, pages on scroll with its own parameters, and back lands on Home', async ({
+    page,
+  }) => {
+    const requests = catalogueRequests(page);
+    await page.goto('/catalog');
+    await expect(page.getByRole('heading', { name: 'دسته‌بندی‌ها', level: 1 })).toBeVisible();
+    await expect(page.getByRole('heading', { name: 'دسته‌بندی‌های ویژه' })).toBeVisible();
+    await expect(page.getByRole('heading', { name: 'ژانرها' })).toBeVisible();
+    await expect(page.getByText('۴۴ فیلم')).toBeVisible();
+
+    await page.getByRole('button', { name: 'تازه‌ترین فیلم‌ها، 44 فیلم', exact: true }).click();
+    await expect(page).toHaveURL(/\/category\/new-movies$/);
+    await expect(page.getByRole('heading', { name: 'تازه‌ترین فیلم‌ها' })).toBeVisible();
+    await expect(page.getByText('فیلم‌های این دسته‌بندی')).toBeVisible();
+    await expect(page.getByRole('link', { name: /^مشاهده / }).first()).toBeVisible();
+    expect(requests.map((url) => url.search)).toEqual(['?type=movie&sort=-published_at&page=1']);
+
+    // Rows are built only near the visible area, so the last card of the first page appears on scroll.
+    const grid = page.locator('[data-grid="media"]');
+    for (let page2 = false; !page2; page2 = requests.length > 1) {
+      await grid.evaluate((element) => element.scrollBy(0, element.clientHeight));
+      await page.waitForTimeout(100);
+    }
+    await expect.poll(() => requests.map((url) => url.searchParams.get('page'))).toEqual(['1', '2']);
+    expect(requests[1]?.search).toBe('?type=movie&sort=-published_at&page=2');
+    expect(await page.getByRole('link', { name: /^مشاهده / }).count()).toBeLessThan(44);
+
+    await page.getByRole('button', { name: 'بازگشت', exact: true }).click();
+    await expect(page).toHaveURL(/\/$/);
+  });
+
+  test('a category whose url names two genres and no sort sends both and the default sort', async ({ page }) => {
+    const requests = catalogueRequests(page);
+    await page.goto('/category/animation');
+    await expect(page.getByRole('heading', { name: 'انیمیشن' })).toBeVisible();
+    await expect.poll(() => requests.length).toBe(1);
+    expect(requests[0]?.search).toBe(
+      '?type=movie&genres%5B%5D=animation&genres%5B%5D=family&sort=-published_at&page=1',
+    );
+  });
+
+  test('a key that matches no category says so, without a retry', async ({ page }) => {
+    await page.goto('/category/no-such-key');
+    await expect(page.getByText('این دسته‌بندی پیدا نشد.')).toBeVisible();
+    await expect(page.getByRole('button', { name: 'تلاش دوباره' })).toHaveCount(0);
+  });
+
+  test('a sections area 1402 wide gives rows of 7 cards', async ({ page }) => {
+    // 1402 plus 16 of padding on each side, beside the 248-wide side bar.
+    await page.setViewportSize({ width: 1402 + 32 + 248, height: 900 });
+    await page.goto('/catalog');
+    const genres = page.locator('section').filter({ has: page.getByRole('heading', { name: 'ژانرها' }) });
+    const cards = genres.getByRole('button');
+    await expect(cards).toHaveCount(9);
+    const boxes = await Promise.all((await cards.all()).map((card) => card.boundingBox()));
+    const firstRow = boxes.filter((box) => box && box.y === boxes[0]?.y);
+    expect(firstRow).toHaveLength(7);
+    expect(boxes[0]?.width).toBeCloseTo(190, 1);
+    // Laid out from the right: the first card stands rightmost.
+    expect(Math.max(...firstRow.map((box) => box?.x ?? 0))).toBe(boxes[0]?.x);
+  });
+});

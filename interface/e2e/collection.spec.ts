@@ -1,7 +1,7 @@
 import type { Page } from '@playwright/test';
 import { expect, test } from './fixtures';
 import { answerWith, clearFaults, envelope, readData, signInThroughApi } from './support/catalog';
-import { SEED } from './support/session';
+import { devapiOrigin, SEED } from './support/session';
 
 interface RawCollection {
   id: string;
@@ -64,13 +64,15 @@ test.describe('collection page', () => {
         name: 'عجیب',
         items: [
           { id: 1, title: 'آینده', type: 'podcast', slug: 'x' },
-          { id: 2, title: 'بی‌نوع' },
+          { id: 2, title: 'بی‌نوع', poster_url: `${devapiOrigin()}/images/no-such-poster.png` },
         ],
       }),
     );
     await page.goto('/collection/odd');
     await expect(row(page, 'آینده')).toHaveText('آیندهpodcast');
     await expect(row(page, 'بی‌نوع')).toHaveText('بی‌نوع');
+    // A poster that fails to load leaves the plain fill.
+    await expect(row(page, 'بی‌نوع').locator('img')).toHaveCount(0);
   });
 
   test('signed out, the read fails under the header "لیست من" with a retry', async ({ page }) => {

@@ -138,4 +138,34 @@ test.describe('home screen', () => {
       .click();
     await expect(page).toHaveURL(/\/title\/[^/]+$/);
   });
+
+  test('posters come from the web view image cache on a later visit', async ({ page }) => {
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Network.enable');
+    const fromNetwork: string[] = [];
+    const servedFromCache = new Set<string>();
+    cdp.on('Network.requestServedFromCache', ({ requestId }) => servedFromCache.add(requestId));
+    cdp.on('Network.responseReceived', ({ requestId, response }) => {
+      if (response.url.includes('/images/') && !response.fromDiskCache && !servedFromCache.has(requestId)) {
+        fromNetwork.push(response.url);
+      }
+    });
+    const posters = page.locator('section img');
+    // Cards far out of view load lazily, so only the posters in view are compared.
+    const loaded = () =>
+      posters.evaluateAll((images) =>
+        (images as HTMLImageElement[]).filter((image) => image.naturalWidth > 0).map((image) => image.src),
+      );
+
+    await page.goto('/');
+    await expect.poll(async () => (await loaded()).length).toBeGreaterThanOrEqual(6);
+    const shown = await loaded();
+    expect(fromNetwork).toEqual(expect.arrayContaining(shown));
+
+    fromNetwork.length = 0;
+    await page.goto('about:blank');
+    await page.goto('/');
+    await expect.poll(loaded).toEqual(expect.arrayContaining(shown));
+    expect(fromNetwork.filter((url) => shown.includes(url))).toEqual([]);
+  });
 });

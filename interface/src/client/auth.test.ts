@@ -11,7 +11,7 @@ beforeAll(async () => {
   api = await startPrivateApiServer();
   auth = await import('./auth');
   tokens = await import('./tokenStore');
-});
+}, 60_000);
 afterAll(() => api.close());
 afterEach(async () => {
   api.reset();

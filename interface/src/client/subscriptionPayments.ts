@@ -1,6 +1,7 @@
 import { isCurrency, isNumber, isObject, hasCentsMember, textOrNull, type Currency } from './recordChecks';
 import type { GatewayDriver } from './subscriptionPlans';
 import { SUBSCRIPTION_TEXTS } from './subscriptionTexts';
+import { encodedSegment } from './pathSegments';
 import { apiRequest } from './transport';
 
 // The gateway sends the user back here; the desktop host catches the navigation (see paymentWindow).
@@ -72,6 +73,6 @@ export async function startSubscriptionPayment(planId: string, gateway: GatewayD
 }
 
 export async function getSubscriptionPayment(id: string): Promise<SubscriptionPayment> {
-  const { data } = await apiRequest(`subscription-payments/${encodeURIComponent(id)}`, { authenticated: true });
+  const { data } = await apiRequest(`subscription-payments/${encodedSegment(id)}`, { authenticated: true });
   return readSubscriptionPayment(data);
 }

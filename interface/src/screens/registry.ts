@@ -5,7 +5,10 @@ import { CollectionScreen } from './collection/CollectionScreen';
 import { HomeScreen } from './home/HomeScreen';
 import { LoginScreen } from './login/LoginScreen';
 import { BackPlaceholder, tabPlaceholder } from './Placeholder';
+import { ProfileScreen } from './profile/ProfileScreen';
 import { SearchScreen } from './search/SearchScreen';
+import { PaymentResultScreen } from './subscription/PaymentResultScreen';
+import { SubscriptionScreen } from './subscription/SubscriptionScreen';
 import { TitleScreen } from './title/TitleScreen';
 
 export const SCREENS: ScreenRegistry = {
@@ -14,12 +17,12 @@ export const SCREENS: ScreenRegistry = {
   television: tabPlaceholder('television'),
   search: SearchScreen,
   downloads: tabPlaceholder('downloads'),
-  profile: tabPlaceholder('profile'),
+  profile: ProfileScreen,
   category: CategoryScreen,
   title: TitleScreen,
   collection: CollectionScreen,
-  subscription: BackPlaceholder,
-  'subscription-result': BackPlaceholder,
+  subscription: SubscriptionScreen,
+  'subscription-result': PaymentResultScreen,
   watch: BackPlaceholder,
   'offline-player': BackPlaceholder,
   login: LoginScreen,

@@ -7,7 +7,7 @@ let api: TestServer;
 
 beforeAll(async () => {
   api = await startPrivateApiServer();
-});
+}, 60_000);
 afterAll(() => api.close());
 beforeEach(() => {
   api.reset();

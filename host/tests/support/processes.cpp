@@ -8,8 +8,8 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
-#include <spawn.h>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -45,15 +45,20 @@ ChildProcess::ChildProcess(std::vector<std::string> argv, const Environment& ext
         env.push_back(item.data());
     env.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, m_output.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    int failed = posix_spawnp(&m_pid, args[0], &actions, nullptr, args.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0)
+    m_pid = fork();
+    if (m_pid < 0)
         throw std::runtime_error("cannot start " + argv[0]);
+    if (m_pid == 0) {
+        // The child ends with the test even when the test is killed before its destructors run.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        int out = open(m_output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out >= 0) {
+            dup2(out, STDOUT_FILENO);
+            dup2(out, STDERR_FILENO);
+        }
+        execvpe(args[0], args.data(), env.data());
+        _exit(127);
+    }
 }
 
 ChildProcess::~ChildProcess() {

@@ -56,6 +56,30 @@ test.describe('categories', () => {
     );
   });
 
+  test('a next page that keeps failing turns the grid into the error view; retry reads from the first page', async ({
+    page,
+  }) => {
+    const requests = catalogueRequests(page);
+    const devapi = process.env.CINAVO_E2E_DEVAPI ?? '';
+    await page.goto('/category/new-movies');
+    await expect(page.getByRole('link', { name: /^مشاهده / }).first()).toBeVisible();
+    const fault = await page.request.post(`${devapi}/__dev/faults`, { data: { path: '/api/v1/movies', status: 500 } });
+    expect(fault.ok()).toBe(true);
+    try {
+      const grid = page.locator('[data-grid="media"]');
+      await grid.evaluate((element) => element.scrollTo(0, element.scrollHeight));
+      await expect(page.getByRole('progressbar', { name: 'در حال دریافت بیشتر…' })).toBeVisible();
+      // Three attempts, as every read of the cache gets.
+      await expect(page.getByRole('button', { name: 'تلاش دوباره' })).toBeVisible({ timeout: 20_000 });
+      expect(requests.map((url) => url.searchParams.get('page'))).toEqual(['1', '2', '2', '2']);
+    } finally {
+      await page.request.delete(`${devapi}/__dev/faults`);
+    }
+    await page.getByRole('button', { name: 'تلاش دوباره' }).click();
+    await expect(page.getByRole('link', { name: /^مشاهده / }).first()).toBeVisible();
+    expect(requests.at(4)?.searchParams.get('page')).toBe('1');
+  });
+
   test('a key that matches no category says so, without a retry', async ({ page }) => {
     await page.goto('/category/no-such-key');
     await expect(page.getByText('این دسته‌بندی پیدا نشد.')).toBeVisible();

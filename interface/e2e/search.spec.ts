@@ -1,3 +1,4 @@
+import AxeBuilder from '@axe-core/playwright';
 import type { Page } from '@playwright/test';
 import { expect, test } from './fixtures';
 
@@ -108,5 +109,16 @@ test.describe('search', () => {
     await expect(page.getByText('چه چیزی می‌خواهید تماشا کنید؟')).toBeVisible();
     await page.reload();
     await expect(page.getByText('چه چیزی می‌خواهید تماشا کنید؟')).toBeVisible();
+  });
+
+  test('axe finds no serious or critical violation on the tab or in the open sheet', async ({ page }) => {
+    await page.goto('/search');
+    await input(page).fill('Night');
+    await expect(page.getByRole('link', { name: 'مشاهده Night Shift' })).toBeVisible();
+    await filtersButton(page).click();
+    await expect(page.getByRole('group', { name: 'ژانر' })).toBeVisible();
+    const results = await new AxeBuilder({ page }).analyze();
+    const grave = results.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical');
+    expect(grave.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`)).toEqual([]);
   });
 });

@@ -1,5 +1,5 @@
 import { useVirtualizer } from '@tanstack/react-virtual';
-import { useEffect, useRef, type ReactNode, type UIEvent } from 'react';
+import { memo, useEffect, useRef, type ReactNode, type UIEvent } from 'react';
 import { mediaCardWidth, mediaGridColumns, tabContentWidth } from './layoutRules';
 import { MediaCard } from './MediaCard';
 import type { MediaCardItem } from './mediaCardText';
@@ -24,16 +24,14 @@ export function nearEnd(element: { scrollTop: number; scrollHeight: number; clie
   return left < END_REACHED_THRESHOLD * element.clientHeight;
 }
 
-// One row of the grid: equal cells filled from the left, each card keeping to the left of its cell.
-export function MediaGridRow({
-  items,
-  columns,
-  cardWidth,
-}: {
+interface MediaGridRowProps {
   items: readonly MediaCardItem[];
   columns: number;
   cardWidth: number;
-}) {
+}
+
+// One row of the grid: equal cells filled from the left, each card keeping to the left of its cell.
+function MediaGridRowView({ items, columns, cardWidth }: MediaGridRowProps) {
   const cells: ReactNode[] = [];
   for (let column = 0; column < columns; column += 1) {
     const item = items[column];
@@ -48,6 +46,18 @@ export function MediaGridRow({
   }
   return <div style={{ display: 'flex', flexDirection: 'row', direction: 'ltr' }}>{cells}</div>;
 }
+
+// Rows are cut from the item list afresh on every scroll, so they compare by their items.
+function sameRow(before: MediaGridRowProps, after: MediaGridRowProps): boolean {
+  return (
+    before.columns === after.columns &&
+    before.cardWidth === after.cardWidth &&
+    before.items.length === after.items.length &&
+    before.items.every((item, index) => item === after.items[index])
+  );
+}
+
+export const MediaGridRow = memo(MediaGridRowView, sameRow);
 
 export interface MediaGridLayout {
   columns: number;

@@ -1,0 +1,350 @@
+// The category grid with 5,000 loaded titles, scrolled end to end in Chromium: frames over 16.7 ms
+// and the most cards mounted at once, for the interface's virtual grid against the same rows all
+// rendered at once (the reference, measured in the same run).
+// Run: node bench/interface/category-grid.mjs [runs]   (needs interface/node_modules and /usr/bin/chromium)
+import {
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  rmSync,
+  writeFileSync,
+} from "node:fs";
+import { createServer } from "node:http";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import { extname, join } from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
+
+const interfaceDir = fileURLToPath(
+  new URL("../../interface/", import.meta.url),
+);
+const require = createRequire(join(interfaceDir, "package.json"));
+const { build } = await import(pathToFileURL(require.resolve("vite")).href);
+const { chromium } = require("playwright-core");
+
+const runs = Number(process.argv[2] ?? 3);
+const TITLES = 5000;
+// The generated service's own page size; the grid sends none, as it does against the real one.
+const PAGE_SIZE = 100;
+// Pixels per frame: the 5,000 titles make about 366,000 pixels of grid at 1280 × 800.
+const SCROLL_STEP = 400;
+const FRAME_BUDGET_MS = 1000 / 60;
+// Never answered: every request to it is routed to the generated listing below.
+const API_ORIGIN = "http://127.0.0.1:9";
+const configFile = join(interfaceDir, "vite.config.ts");
+const work = mkdtempSync(join(tmpdir(), "cinavo-bench-grid-"));
+
+function generatedTitle(i) {
+  return {
+    id: String(i + 1),
+    slug: `bench-${i + 1}`,
+    type: i % 4 === 3 ? "series" : "movie",
+    title: `Bench title ${i + 1}`,
+    persian_title: `عنوان آزمایشی ${i + 1}`,
+    release_date: `${1960 + (i % 60)}-01-01`,
+    imdb_rating: 5 + (i % 50) / 10,
+    poster_url: null,
+  };
+}
+const titles = Array.from({ length: TITLES }, (_, i) => generatedTitle(i));
+
+function listing(url) {
+  const page = Math.max(Number(url.searchParams.get("page") ?? 1), 1);
+  const perPage = Number(url.searchParams.get("per_page") ?? PAGE_SIZE);
+  const lastPage = Math.ceil(TITLES / perPage);
+  return {
+    success: true,
+    data: titles.slice((page - 1) * perPage, page * perPage),
+    meta: {
+      pagination: {
+        current_page: page,
+        per_page: perPage,
+        last_page: lastPage,
+        total: TITLES,
+        has_more: page < lastPage,
+      },
+    },
+    errors: null,
+  };
+}
+
+const CATEGORIES = {
+  success: true,
+  data: [
+    {
+      key: "bench",
+      title: "همه فیلم‌ها",
+      default_title: "All",
+      kind: "collection",
+      url: "/browse?type=movie",
+      image_url: null,
+      items_count: TITLES,
+    },
+  ],
+  meta: null,
+  errors: null,
+};
+
+async function answerApi(route) {
+  const url = new URL(route.request().url());
+  const headers = {
+    "access-control-allow-origin": "*",
+    "content-type": "application/json",
+  };
+  if (url.pathname === "/api/v1/movies")
+    return route.fulfill({ headers, body: JSON.stringify(listing(url)) });
+  if (url.pathname === "/api/v1/categories")
+    return route.fulfill({ headers, body: JSON.stringify(CATEGORIES) });
+  const missing = {
+    success: false,
+    data: null,
+    meta: null,
+    errors: null,
+    message: "not in the benchmark",
+  };
+  return route.fulfill({ status: 404, headers, body: JSON.stringify(missing) });
+}
+
+// The reference page: the same rows and cards with every row built at once, in a box as wide as the
+// tab content beside the side bar. It lives under node_modules so that it resolves React from the
+// same install.
+async function buildReference(outDir) {
+  const root = join(interfaceDir, "node_modules/.cache/cinavo-bench-grid");
+  mkdirSync(root, { recursive: true });
+  writeFileSync(
+    join(root, "index.html"),
+    '<!doctype html><html lang="fa"><body style="margin:0;height:100vh"><div id="root" style="height:100%"></div>' +
+      '<script type="module" src="./main.tsx"></script></body></html>',
+  );
+  writeFileSync(
+    join(root, "main.tsx"),
+    `import { createRoot } from 'react-dom/client';
+import { mapTitle } from '/src/client/titles';
+import { tabContentWidth } from '/src/shell/layoutRules';
+import { NavigatorProvider } from '/src/shell/navigator';
+import { applyThemeVariables, colors, isTvApp } from '/src/shell/theme';
+import { MediaGridRow, useMediaGridLayout } from '/src/shell/VirtualMediaGrid';
+import '/src/shell/global.css';
+
+const items = (window as unknown as { __benchTitles: unknown[] }).__benchTitles.map(mapTitle);
+
+function PlainGrid() {
+  const { columns, cardWidth } = useMediaGridLayout();
+  const rows = [];
+  for (let row = 0; row * columns < items.length; row += 1) {
+    rows.push(
+      <MediaGridRow key={row} items={items.slice(row * columns, (row + 1) * columns)} columns={columns} cardWidth={cardWidth} />,
+    );
+  }
+  return (
+    <div data-grid="media" style={{ height: '100%', width: tabContentWidth(window.innerWidth, isTvApp), overflowY: 'auto', background: colors.background }}>
+      <div style={{ padding: '0 12px 100px' }}>{rows}</div>
+    </div>
+  );
+}
+
+applyThemeVariables(document.documentElement);
+createRoot(document.getElementById('root')!).render(<NavigatorProvider><PlainGrid /></NavigatorProvider>);
+`,
+  );
+  await build({
+    configFile,
+    root,
+    publicDir: false,
+    logLevel: "warn",
+    build: { outDir, emptyOutDir: true },
+  });
+}
+
+const TYPES = {
+  ".html": "text/html",
+  ".js": "text/javascript",
+  ".css": "text/css",
+  ".ttf": "font/ttf",
+  ".png": "image/png",
+};
+function serve(dir) {
+  const server = createServer((request, response) => {
+    let file = join(dir, new URL(request.url, "http://x").pathname);
+    let body;
+    try {
+      body = readFileSync(file);
+    } catch {
+      file = join(dir, "index.html");
+      body = readFileSync(file);
+    }
+    response.writeHead(200, {
+      "Content-Type": TYPES[extname(file)] ?? "application/octet-stream",
+    });
+    response.end(body);
+  });
+  return new Promise((resolve) =>
+    server.listen(0, "127.0.0.1", () => resolve(server)),
+  );
+}
+
+// Scrolls the grid from its first row to its end, one step per frame, and records every frame's
+// length and the most cards mounted at any time.
+async function scrollEndToEnd(page) {
+  return page.evaluate(async (step) => {
+    const grid = document.querySelector('[data-grid="media"]');
+    const cards = grid.getElementsByTagName("a");
+    grid.scrollTop = 0;
+    await new Promise((resolve) =>
+      requestAnimationFrame(() => requestAnimationFrame(resolve)),
+    );
+    const frames = [];
+    let mounted = cards.length;
+    let last = performance.now();
+    const started = last;
+    return new Promise((resolve) => {
+      const tick = (now) => {
+        frames.push(now - last);
+        last = now;
+        mounted = Math.max(mounted, cards.length);
+        if (grid.scrollTop + grid.clientHeight >= grid.scrollHeight - 1) {
+          resolve({
+            frames,
+            mounted,
+            elapsed: now - started,
+            height: grid.scrollHeight,
+          });
+          return;
+        }
+        grid.scrollTop += step;
+        requestAnimationFrame(tick);
+      };
+      requestAnimationFrame(tick);
+    });
+  }, SCROLL_STEP);
+}
+
+async function measureApp(browser, origin) {
+  const context = await browser.newContext({
+    viewport: { width: 1280, height: 800 },
+  });
+  await context.route(`${API_ORIGIN}/**`, answerApi);
+  const page = await context.newPage();
+  await page.goto(`${origin}/category/bench`);
+  const grid = page.locator('[data-grid="media"]');
+  await grid.waitFor();
+  // Load every page the way a user does: scroll to the end until the last page is in.
+  const loaded = () =>
+    page.evaluate(
+      () => document.querySelector('[data-grid="media"]').scrollHeight,
+    );
+  const started = Date.now();
+  for (let height = 0, steady = 0; steady < 10;) {
+    await grid.evaluate((element) => element.scrollTo(0, element.scrollHeight));
+    await page.waitForTimeout(50);
+    const now = await loaded();
+    steady = now === height ? steady + 1 : 0;
+    height = now;
+  }
+  const loading = Date.now() - started;
+  const result = await scrollEndToEnd(page);
+  await context.close();
+  return { ...result, loading };
+}
+
+async function measureReference(browser, origin) {
+  const context = await browser.newContext({
+    viewport: { width: 1280, height: 800 },
+  });
+  await context.addInitScript((raw) => {
+    window.__benchTitles = raw;
+  }, titles);
+  const page = await context.newPage();
+  const started = Date.now();
+  await page.goto(`${origin}/`);
+  await page
+    .locator('[data-grid="media"] a')
+    .nth(TITLES - 1)
+    .waitFor({ state: "attached" });
+  const loading = Date.now() - started;
+  const result = await scrollEndToEnd(page);
+  await context.close();
+  return { ...result, loading };
+}
+
+function summary(result) {
+  const slow = result.frames.filter(
+    (frame) => frame > FRAME_BUDGET_MS + 0.5,
+  ).length;
+  const sorted = [...result.frames].sort((a, b) => a - b);
+  const p95 = sorted[Math.floor(sorted.length * 0.95)];
+  return {
+    slow,
+    frames: result.frames.length,
+    p95,
+    mounted: result.mounted,
+    elapsed: result.elapsed,
+    height: result.height,
+    loading: result.loading,
+  };
+}
+
+const median = (values) =>
+  [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+try {
+  process.env.CINAVO_PROFILE = "local";
+  process.env.CINAVO_DEVAPI_ORIGIN = API_ORIGIN;
+  const appDir = join(work, "app");
+  const refDir = join(work, "reference");
+  await build({
+    configFile,
+    logLevel: "warn",
+    build: { outDir: appDir, emptyOutDir: true },
+  });
+  await buildReference(refDir);
+  const [appServer, refServer] = await Promise.all([
+    serve(appDir),
+    serve(refDir),
+  ]);
+  const origin = (server) => `http://127.0.0.1:${server.address().port}`;
+  const browser = await chromium.launch({
+    executablePath: process.env.CINAVO_CHROMIUM ?? "/usr/bin/chromium",
+    args: [
+      "--no-sandbox",
+      "--disable-gpu",
+      "--disable-quic",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+    ],
+  });
+  const samples = { app: [], ref: [] };
+  // Alternate the two pages so that drift on a shared machine hits both alike.
+  for (let i = 0; i < runs; i++) {
+    samples.app.push(summary(await measureApp(browser, origin(appServer))));
+    samples.ref.push(
+      summary(await measureReference(browser, origin(refServer))),
+    );
+  }
+  await browser.close();
+  appServer.close();
+  refServer.close();
+
+  const pick = (list, key) => median(list.map((entry) => entry[key]));
+  const row = (name, list) =>
+    `  ${name.padEnd(11)} ${String(pick(list, "slow")).padStart(5)} of ${String(pick(list, "frames")).padStart(5)} frames over 16.7 ms` +
+    `  p95 ${pick(list, "p95").toFixed(1)} ms  scroll ${(pick(list, "elapsed") / 1000).toFixed(1)} s` +
+    `  cards mounted at most ${pick(list, "mounted")}  ready after ${(pick(list, "loading") / 1000).toFixed(1)} s`;
+  console.log(
+    `category grid, ${TITLES} titles, 1280 × 800, ${SCROLL_STEP} px per frame end to end, median of ${runs} runs:`,
+  );
+  console.log(row("virtual", samples.app));
+  console.log(row("all rows", samples.ref));
+  const ratio = (key) =>
+    (pick(samples.app, key) / Math.max(pick(samples.ref, key), 1)).toFixed(3);
+  console.log(
+    `  ratio (virtual / all rows): slow frames ${ratio("slow")}×, mounted cards ${ratio("mounted")}×, p95 frame ${ratio("p95")}×`,
+  );
+  console.log(
+    `  grid height ${pick(samples.app, "height")} px (virtual) and ${pick(samples.ref, "height")} px (all rows)`,
+  );
+} finally {
+  rmSync(work, { recursive: true, force: true });
+}

@@ -56,6 +56,8 @@ test.describe('sign-in screen', () => {
     // After the first submission the checks follow each change.
     await field(page, 'رمز عبور').fill('wrong-password');
     await expect(page.getByText('رمز عبور حداقل ۸ نویسه است.')).toBeHidden();
+    await field(page, 'ایمیل').fill(`${SEED.user.email} `);
+    await expect(page.getByText('ایمیل معتبر وارد کنید.')).toBeVisible();
     await field(page, 'ایمیل').fill(SEED.user.email);
     await page.getByRole('button', { name: 'ورود', exact: true }).click();
     await expect(page.getByRole('alert')).not.toBeEmpty();

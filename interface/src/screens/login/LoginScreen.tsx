@@ -218,7 +218,8 @@ export function LoginScreen() {
           value={form.email}
           error={fieldErrors.email}
           onChange={update('email')}
-          type="email"
+          // A text box keeps the address as typed; an e-mail box would trim the spaces the check refuses.
+          type="text"
           inputMode="email"
           autoComplete="email"
           autoCorrect="off"

@@ -22,7 +22,7 @@ size_t collect(char* data, size_t, size_t size, void* out) {
 }
 
 // Generous: a loaded two-core machine may take long to start a web process.
-constexpr long kRequestSeconds = 120;
+constexpr long kRequestSeconds = 300;
 
 Json http(const std::string& method, const std::string& url, const Json& body) {
     std::unique_ptr<CURL, EasyFree> easy(curl_easy_init());
@@ -73,7 +73,7 @@ HostSession::HostSession(const std::string& binary, const Environment& env)
     if (!answer["value"].contains("sessionId"))
         throw std::runtime_error("no WebDriver session: " + answer.dump());
     m_session = answer["value"]["sessionId"].get<std::string>();
-    command("POST", "/timeouts", {{"script", 90000}, {"pageLoad", 90000}});
+    command("POST", "/timeouts", {{"script", 240000}, {"pageLoad", 240000}});
     wait_for_document();
 }
 

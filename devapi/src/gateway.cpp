@@ -105,6 +105,12 @@ void add_gateway_routes(httplib::SSLServer& server, Context& context) {
                        "</button></form>";
             };
             body += form("paid", "پرداخت موفق") + form("failed", "پرداخت ناموفق");
+            // Lets a test that cannot click inside a native window choose the outcome.
+            auto automatic = req.get_param_value("choose");
+            if (automatic == "paid" || automatic == "failed") {
+                body += std::string("<script>document.forms[") + (automatic == "paid" ? "0" : "1") +
+                        "].submit()</script>";
+            }
         }
         res.set_content(page(body), "text/html; charset=utf-8");
     });

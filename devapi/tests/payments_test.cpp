@@ -62,6 +62,11 @@ TEST_F(Payments, PaidThroughTheGatewayPageBecomesASubscriptionAndAPurchase) {
     EXPECT_EQ(shown->status, 200);
     EXPECT_NE(shown->body.find("پرداخت موفق"), std::string::npos);
 
+    auto chosen = gateway->Get(page_path + "&choose=paid");
+    EXPECT_NE(chosen->body.find("document.forms[0].submit()"), std::string::npos);
+    EXPECT_EQ(gateway->Get(page_path + "&choose=%3Cscript%3E")->body.find("<script>"),
+              std::string::npos);
+
     auto id = payment["id"].get<std::string>();
     auto secret = page_path.substr(page_path.find("secret=") + 7);
     auto forged = gateway->Post("/pay/" + id, "secret=wrong&outcome=paid",

@@ -1,7 +1,7 @@
 import type { Page } from '@playwright/test';
 import { expect, test } from './fixtures';
 import { answerWith, clearFaults, envelope, readData, signInThroughApi } from './support/catalog';
-import { devapiOrigin, SEED } from './support/session';
+import { devapiOrigin, SEED, signInThroughScreen } from './support/session';
 
 interface RawCollection {
   id: string;
@@ -81,5 +81,25 @@ test.describe('collection page', () => {
     await expect(page.getByText('برای ادامه وارد حساب کاربری شوید.', { exact: true })).toBeVisible({ timeout: 20_000 });
     await expect(page.getByRole('button', { name: 'تلاش دوباره' })).toBeVisible();
     await expect(page.getByRole('heading', { name: 'لیست من', exact: true })).toBeVisible();
+  });
+
+  test('from Home a signed-in user reaches a collection through the profile, opens a title and comes back', async ({
+    page,
+  }) => {
+    const [watchlist] = await seedCollections(page);
+    await page.goto('/login');
+    await signInThroughScreen(page, SEED.user.email, SEED.user.password);
+    await expect(page).toHaveURL(/\/$/);
+    await page.getByRole('link', { name: 'پروفایل', exact: true }).click();
+    await page.getByRole('link', { name: new RegExp(`^${watchlist?.name}`) }).click();
+    await expect(page).toHaveURL(new RegExp(`/collection/${watchlist?.id}$`));
+    // The page's own authenticated read, not a replayed answer.
+    await expect(page.getByRole('heading', { name: watchlist?.name, exact: true })).toBeVisible();
+    const first = watchlist?.items[0];
+    await row(page, first?.title ?? '').click();
+    await expect(page).toHaveURL(new RegExp(`/title/${first?.slug}$`));
+    await page.getByRole('button', { name: 'بازگشت' }).click();
+    await page.getByRole('button', { name: 'بازگشت' }).click();
+    await expect(page).toHaveURL(/\/profile$/);
   });
 });

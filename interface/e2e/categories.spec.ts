@@ -80,6 +80,32 @@ test.describe('categories', () => {
     expect(requests.at(4)?.searchParams.get('page')).toBe('1');
   });
 
+  test('the grid follows the window: rows resize with the cards, and a new column count starts from the first row', async ({
+    page,
+  }) => {
+    await page.goto('/category/new-movies');
+    const cards = page.getByRole('link', { name: /^مشاهده / });
+    await expect(cards.first()).toBeVisible();
+    const grid = page.locator('[data-grid="media"]');
+    const rowStep = async () => {
+      const [first, sixth] = await Promise.all([cards.nth(0).boundingBox(), cards.nth(5).boundingBox()]);
+      return { width: first?.width ?? 0, step: (sixth?.y ?? 0) - (first?.y ?? 0) };
+    };
+
+    await page.setViewportSize({ width: 1100, height: 800 });
+    // Five columns beside the side bar: cards (1100 − 248 − 32 − 48) / 5 wide, rows of poster, lines and padding.
+    await expect.poll(async () => (await rowStep()).width).toBeCloseTo(154.4, 1);
+    expect((await rowStep()).step).toBeCloseTo(154.4 * 1.5 + 80, 0);
+
+    await grid.evaluate((element) => element.scrollTo(0, 700));
+    await page.setViewportSize({ width: 900, height: 800 });
+    await expect.poll(() => grid.evaluate((element) => element.scrollTop)).toBe(0);
+    const [first, fifth] = await Promise.all([cards.nth(0).boundingBox(), cards.nth(4).boundingBox()]);
+    // Four columns now: the fifth card opens the second row, at the left edge like the first.
+    expect(fifth?.x).toBeCloseTo(first?.x ?? -1, 0);
+    expect(fifth?.y).toBeGreaterThan(first?.y ?? 0);
+  });
+
   test('a key that matches no category says so, without a retry', async ({ page }) => {
     await page.goto('/category/no-such-key');
     await expect(page.getByText('این دسته‌بندی پیدا نشد.')).toBeVisible();

@@ -1,5 +1,5 @@
 import { useVirtualizer } from '@tanstack/react-virtual';
-import { memo, useEffect, useRef, type ReactNode, type UIEvent } from 'react';
+import { memo, useEffect, useLayoutEffect, useRef, type ReactNode, type UIEvent } from 'react';
 import { mediaCardWidth, mediaGridColumns, tabContentWidth } from './layoutRules';
 import { MediaCard } from './MediaCard';
 import type { MediaCardItem } from './mediaCardText';
@@ -89,7 +89,7 @@ function VirtualRows({
   const scroller = useRef<HTMLDivElement>(null);
   const rows = Math.ceil(items.length / columns);
   const rowHeight = mediaGridRowHeight(cardWidth);
-  // The virtualizer is read afresh on every draw and never handed to memoised code.
+  // One virtualizer for the life of the grid, read afresh on every draw.
   // eslint-disable-next-line react-hooks/incompatible-library
   const virtualizer = useVirtualizer({
     count: rows,
@@ -98,6 +98,11 @@ function VirtualRows({
     overscan: OVERSCAN_ROWS,
     paddingStart: paddingTop,
   });
+
+  // Rows are sized from the card width, which follows the window even when the column count stays.
+  useLayoutEffect(() => {
+    virtualizer.measure();
+  }, [virtualizer, rowHeight]);
 
   // A short first page may not fill the view, so the end can be in sight before any scroll.
   useEffect(() => {

@@ -29,8 +29,15 @@ function encodeBase64(bytes: Uint8Array): string {
   return btoa(text);
 }
 
+// The host's web view has the native decoder, about twice as fast as going through atob.
+const fromBase64 = (Uint8Array as { fromBase64?: (text: string) => Uint8Array }).fromBase64;
+
+function decodeBase64(text: string): Uint8Array {
+  return fromBase64 ? fromBase64(text) : Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+}
+
 function decodeChunk(answer: unknown): Uint8Array {
-  if (typeof answer === 'string') return Uint8Array.from(atob(answer), (c) => c.charCodeAt(0));
+  if (typeof answer === 'string') return decodeBase64(answer);
   if (Array.isArray(answer)) return Uint8Array.from(answer as number[]);
   throw new TypeError('The host answered a body read with an unreadable chunk.');
 }

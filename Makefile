@@ -1,5 +1,5 @@
 # The two commands of the README: `make run` and `make test`. Every target does its own set-up.
-.PHONY: run test build devapi dev format
+.PHONY: run test build devapi dev bench format
 
 run:
 	@scripts/run.sh
@@ -18,6 +18,14 @@ devapi:
 
 dev:
 	@scripts/dev.sh
+
+# Benchmarks print figures against references measured in the same run; they are not tests.
+bench:
+	@scripts/setup.sh
+	@scripts/build.sh
+	@bench/host/run.sh
+	@node bench/interface/bundle.mjs
+	@node bench/interface/category-grid.mjs
 
 format:
 	@git ls-files '*.cpp' '*.hpp' | xargs clang-format -i

@@ -328,15 +328,21 @@ try {
   refServer.close();
 
   const pick = (list, key) => median(list.map((entry) => entry[key]));
-  const row = (name, list) =>
+  const row = (name, list, ready) =>
     `  ${name.padEnd(11)} ${String(pick(list, "slow")).padStart(5)} of ${String(pick(list, "frames")).padStart(5)} frames over 16.7 ms` +
     `  p95 ${pick(list, "p95").toFixed(1)} ms  scroll ${(pick(list, "elapsed") / 1000).toFixed(1)} s` +
-    `  cards mounted at most ${pick(list, "mounted")}  ready after ${(pick(list, "loading") / 1000).toFixed(1)} s`;
+    `  cards mounted at most ${pick(list, "mounted")}  ${ready} ${(pick(list, "loading") / 1000).toFixed(1)} s`;
   console.log(
     `category grid, ${TITLES} titles, 1280 × 800, ${SCROLL_STEP} px per frame end to end, median of ${runs} runs:`,
   );
-  console.log(row("virtual", samples.app));
-  console.log(row("all rows", samples.ref));
+  console.log(
+    row(
+      "virtual",
+      samples.app,
+      `all ${TITLES / PAGE_SIZE} pages read by scrolling in`,
+    ),
+  );
+  console.log(row("all rows", samples.ref, "every row drawn in"));
   const ratio = (key) =>
     (pick(samples.app, key) / Math.max(pick(samples.ref, key), 1)).toFixed(3);
   console.log(

@@ -70,6 +70,28 @@ test.describe('search', () => {
     await expect.poll(() => requests.at(-1)?.search).toBe('?sort=title&per_page=30');
   });
 
+  test('failed filter options show the error inside the sheet, which still resets and closes', async ({ page }) => {
+    const devapi = process.env.CINAVO_E2E_DEVAPI ?? '';
+    await page.goto('/search');
+    const fault = await page.request.post(`${devapi}/__dev/faults`, {
+      data: { path: '/api/v1/movies/filter-options', status: 500 },
+    });
+    expect(fault.ok()).toBe(true);
+    try {
+      await filtersButton(page).click();
+      const sheet = page.getByRole('dialog', { name: 'فیلترهای پیشرفته' });
+      await expect(sheet.getByRole('progressbar', { name: 'در حال دریافت فیلترها…' })).toBeVisible();
+      await expect(sheet.getByRole('button', { name: 'تلاش دوباره' })).toBeVisible({ timeout: 20_000 });
+      await expect(sheet.getByText('ارتباط برقرار نشد')).toBeVisible();
+      await sheet.getByRole('button', { name: 'پاک کردن تمام فیلترها' }).click();
+      await expect(badge(page)).toHaveCount(0);
+      await sheet.getByRole('button', { name: 'بستن فیلترها' }).click();
+      await expect(sheet).toHaveCount(0);
+    } finally {
+      await page.request.delete(`${devapi}/__dev/faults`);
+    }
+  });
+
   test('the year fields take digits and show the bounds of the options', async ({ page }) => {
     const requests = catalogueRequests(page);
     await page.goto('/search');

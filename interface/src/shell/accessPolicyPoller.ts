@@ -1,8 +1,8 @@
 import { focusManager, useQuery, useQueryClient } from '@tanstack/react-query';
 import { useEffect } from 'react';
+import { ACCESS_POLICY_KEY } from '../client/accessPolicy';
+import { CURRENT_SUBSCRIPTION_KEY } from '../client/subscription';
 
-export const ACCESS_POLICY_KEY = ['access-policy'] as const;
-export const CURRENT_SUBSCRIPTION_KEY = ['current-subscription'] as const;
 export const ACCESS_POLICY_POLL_MS = 15_000;
 
 // Keeps the access policy fresh; it draws nothing and shows no error (the next tick retries).

@@ -2,7 +2,7 @@ import foreground from '@assets/brand/cinavo-foreground.png';
 import { Eye, EyeSlash, X } from '@phosphor-icons/react';
 import { useQueryClient } from '@tanstack/react-query';
 import { useId, useState, type CSSProperties, type InputHTMLAttributes, type ReactNode } from 'react';
-import { login, register } from '../../client/auth';
+import { ACCESS_TOKEN_KEY, login, register } from '../../client/auth';
 import { CURRENT_SUBSCRIPTION_KEY } from '../../client/subscription';
 import { useAuthStore } from '../../shell/authStore';
 import { useNavigationActions } from '../../shell/navigator';
@@ -19,7 +19,6 @@ import {
 } from './loginRules';
 import { LOGIN_TEXTS } from './texts';
 
-const ACCESS_TOKEN_KEY = ['access-token'] as const;
 const EMPTY_FORM: LoginForm = { name: '', email: '', password: '', passwordConfirmation: '' };
 
 interface FieldProps extends Omit<InputHTMLAttributes<HTMLInputElement>, 'onChange' | 'value' | 'style'> {

@@ -1,5 +1,5 @@
 import { expect, test } from './fixtures';
-import { newAccountEmail, SEED, signInThroughScreen } from './support/session';
+import { devapiOrigin, newAccountEmail, SEED, signInThroughScreen } from './support/session';
 
 const field = (page: import('@playwright/test').Page, label: string) => page.getByLabel(label, { exact: true });
 
@@ -76,5 +76,27 @@ test.describe('sign-in screen', () => {
     await expect(field(page, 'تکرار رمز عبور')).toHaveAttribute('type', 'text');
     await expect(field(page, 'رمز عبور')).toHaveAttribute('type', 'text');
     expect(requests).toHaveLength(1);
+  });
+
+  test('while a sign-in runs the button says so and takes no second press', async ({ page }) => {
+    await page.request.post(`${devapiOrigin()}/__dev/faults`, { data: { path: '/api/v1/auth/token', delay_ms: 1500 } });
+    try {
+      const sent: string[] = [];
+      page.on('request', (request) => {
+        if (request.url().endsWith('/auth/token')) sent.push(request.url());
+      });
+      await page.goto('/login');
+      await field(page, 'ایمیل').fill(SEED.vip.email);
+      await field(page, 'رمز عبور').fill(SEED.vip.password);
+      await page.getByRole('button', { name: 'ورود', exact: true }).click();
+      const busy = page.getByRole('button', { name: 'در حال ورود…' });
+      await expect(busy).toBeDisabled();
+      await expect(busy).toHaveCSS('opacity', '0.5');
+      await busy.click({ force: true });
+      await expect(page).toHaveURL(/\/$/);
+      expect(sent).toHaveLength(1);
+    } finally {
+      await page.request.delete(`${devapiOrigin()}/__dev/faults`);
+    }
   });
 });

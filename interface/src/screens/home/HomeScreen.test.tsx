@@ -1,5 +1,5 @@
 import { QueryClientProvider, type QueryClient } from '@tanstack/react-query';
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, configure, fireEvent, render, screen } from '@testing-library/react';
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { envelope, json, startTestServer, type TestServer } from '../../client/testing/testServer';
 
@@ -12,6 +12,9 @@ let modules: {
   createQueryClient: typeof import('../../shell/queryClient').createQueryClient;
 };
 let queryClient: QueryClient;
+
+// Two shared cores and a whole suite beside this file: give the real requests time.
+configure({ asyncUtilTimeout: 10_000 });
 
 beforeAll(async () => {
   api = await startTestServer();

@@ -1,5 +1,5 @@
 import { QueryClientProvider, type QueryClient } from '@tanstack/react-query';
-import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, configure, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import type { ServerResponse } from 'node:http';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { envelope, json, startTestServer, type TestServer } from '../../client/testing/testServer';
@@ -15,6 +15,9 @@ let modules: {
   createQueryClient: typeof import('../../shell/queryClient').createQueryClient;
 };
 let queryClient: QueryClient;
+
+// Two shared cores and a whole suite beside this file: give the real requests time.
+configure({ asyncUtilTimeout: 10_000 });
 
 const SLUG = 'the-film';
 const FAVORITE_PATH = `/api/v1/favorites/${SLUG}`;

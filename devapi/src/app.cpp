@@ -12,7 +12,8 @@ constexpr std::size_t max_body_bytes = 1024 * 1024;
 
 void add_cors_headers(const httplib::Request& req, httplib::Response& res) {
     auto origin = req.get_header_value("Origin");
-    if (!is_allowed_origin(origin)) {
+    // The error handler runs after the pre-routing hook has already added them.
+    if (!is_allowed_origin(origin) || res.has_header("Access-Control-Allow-Origin")) {
         return;
     }
     res.set_header("Access-Control-Allow-Origin", origin);

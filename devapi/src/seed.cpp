@@ -49,6 +49,11 @@ std::string seed_day(int day_offset, const char* time = "10:00:00") {
     return buffer;
 }
 
+// Films and series are interleaved in time, so the newest additions hold both kinds.
+int published_day(int i) {
+    return (i * 7) % 64 * 3;
+}
+
 struct Seeder {
     Store& store;
     std::int64_t file_position = 0;
@@ -127,7 +132,7 @@ struct Seeder {
                        std::int64_t{1200 + (i * 7919) % 900000},
                        data::age_ratings[i % data::age_ratings.size()], std::int64_t{has_dub},
                        std::int64_t{has_subtitle}, poster, backdrop,
-                       seed_day(i * 3 % 330, "12:00:00"), top_rank})
+                       seed_day(published_day(i), "12:00:00"), top_rank})
             .run();
         auto id = store.last_insert_id();
 

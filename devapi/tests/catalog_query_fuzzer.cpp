@@ -1,12 +1,12 @@
 // Any query text either parses into a filter whose placeholders and values agree, or is refused
 // with an ApiError; nothing else may happen.
+#include "api.hpp"
+#include "catalog_query.hpp"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-
-#include "api.hpp"
-#include "catalog_query.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);

@@ -58,6 +58,15 @@ TEST_F(Catalogue, PagesThroughTheSeed) {
     EXPECT_EQ(slugs.size(), 64u) << "paging skipped or repeated titles";
 }
 
+TEST_F(Catalogue, NewestAdditionsHoldFilmsAndSeries) {
+    std::set<std::string> types;
+    auto newest = page("sort=-published_at&per_page=12");
+    for (const auto& title : newest["data"]) {
+        types.insert(title["type"]);
+    }
+    EXPECT_EQ(types, (std::set<std::string>{"movie", "series"}));
+}
+
 TEST_F(Catalogue, FiltersNarrowToMatchingTitles) {
     auto series = all("type=series");
     EXPECT_EQ(series.size(), 20u);

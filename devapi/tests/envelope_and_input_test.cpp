@@ -55,7 +55,10 @@ TEST_F(EnvelopeAndInput, EveryErrorPathAnswersWithTheEnvelope) {
     auto fault = c.Post("/__dev/faults", R"({"path": "/api/v1/popular-genres", "status": 500})",
                         "application/json");
     ASSERT_EQ(fault->status, 200);
-    expect_error_envelope(c.Get("/api/v1/popular-genres"), 500, "injected 500");
+    auto injected = c.Get("/api/v1/popular-genres", {{"Origin", "cinavo://localhost"}});
+    expect_error_envelope(injected, 500, "injected 500");
+    // Browsers refuse an answer that names its allowed origin twice.
+    EXPECT_EQ(injected->get_header_value_count("Access-Control-Allow-Origin"), 1u);
     c.Delete("/__dev/faults");
 }
 

@@ -26,10 +26,14 @@ test.describe('home screen', () => {
     await clearFaults(page);
   });
 
-  test('shows the brand, the first slide and the newest titles; a rail with no items is absent', async ({ page }) => {
-    // The seed's twelve newest titles are all series, so the films rail has nothing to show.
+  test('shows the brand, the first slide and the newest titles by kind; a rail with no items is absent', async ({
+    page,
+  }) => {
     const newest = await readData<RawTitle[]>(page, 'movies?sort=-published_at&per_page=12');
-    expect(newest.every((title) => title.type === 'series')).toBe(true);
+    const films = newest.filter((title) => title.type === 'movie');
+    const series = newest.filter((title) => title.type === 'series');
+    expect(films.length).toBeGreaterThan(0);
+    expect(series.length).toBeGreaterThan(0);
     const [first] = await readData<RawSlide[]>(page, 'homepage-slides');
 
     await page.goto('/');
@@ -41,12 +45,21 @@ test.describe('home screen', () => {
     await expect(featured).toContainText('مشاهده و پخش');
     await expect(featured.locator('img')).toHaveAttribute('src', first?.banner_url ?? '');
 
-    await expect(rail(page, SERIES)).toBeVisible();
-    await expect(cards(page, SERIES)).toHaveCount(12);
-    const labels = await cards(page, SERIES).evaluateAll((links) =>
-      links.map((link) => link.getAttribute('aria-label')),
-    );
-    expect(labels).toEqual(newest.map((title) => `مشاهده ${title.title}`));
+    for (const [heading, titles] of [
+      [FILMS, films],
+      [SERIES, series],
+    ] as const) {
+      await expect(cards(page, heading)).toHaveCount(titles.length);
+      const labels = await cards(page, heading).evaluateAll((links) =>
+        links.map((link) => link.getAttribute('aria-label')),
+      );
+      expect(labels).toEqual(titles.map((title) => `مشاهده ${title.title}`));
+    }
+
+    // A catalogue of series alone draws no films rail, not even its heading.
+    await answerWith(page, 'movies', envelope(series, {}));
+    await page.reload();
+    await expect(cards(page, SERIES)).toHaveCount(series.length);
     await expect(page.getByRole('heading', { name: FILMS })).toHaveCount(0);
   });
 

@@ -134,7 +134,7 @@ TEST(Grant, HostCommandsAndGrantedOperationsAreKnown) {
     for (auto name :
          {"app.version", "window.is_fullscreen", "window.set_fullscreen", "window.inner_size",
           "event.listen", "event.unlisten", "http.fetch", "http.fetch_send", "http.fetch_read_body",
-          "http.fetch_cancel", "http.fetch_cancel_body"})
+          "http.fetch_cancel", "http.fetch_cancel_body", "payment_window.open"})
         EXPECT_TRUE(is_granted(name)) << name;
     for (auto name : {"window.set_title", "window.set_size", "window.close", "window.hide",
                       "window.set_position", "webview.navigate", "http.fetch_all"})

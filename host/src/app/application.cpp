@@ -7,6 +7,7 @@
 #include "commands/host_commands.hpp"
 #include "egress/egress_operations.hpp"
 #include "egress/loopback_port.hpp"
+#include "payment/payment_window_gtk.hpp"
 #include "platform/linux/gobject_handles.hpp"
 #include "platform/linux/platform_name.hpp"
 #include "platform/linux/secret_store.hpp"
@@ -74,6 +75,9 @@ int run(Automation automation) {
 
     MainWindow window(window_settings(automation), dispatcher, egress);
     window.add_window_operations(dispatcher);
+    // Declared after the main window, so an open payment window goes first at the end.
+    payment::PaymentWindows payments(window.native());
+    payments.add_operation(dispatcher);
     window.show();
     gtk_main();
     return 0;

@@ -32,6 +32,8 @@ public:
 
     void show();
     void add_window_operations(bridge::Dispatcher& dispatcher);
+    // The native window, as the parent of the payment window.
+    GtkWindow* native() const { return GTK_WINDOW(m_window); }
 
 private:
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*,

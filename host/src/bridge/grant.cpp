@@ -12,34 +12,22 @@ constexpr std::array<std::string_view, 5> kHostCommands{
 };
 
 // Application information, events, window queries plus the one window change (full screen) and
-// the maximize toggle, and the five egress operations. Setting the title, size, position or any
-// other window property is deliberately absent.
-constexpr std::array<std::string_view, 25> kGrant{
-    "app.identifier",
-    "app.name",
-    "app.version",
-    "event.listen",
-    "event.unlisten",
-    "http.fetch",
-    "http.fetch_cancel",
-    "http.fetch_cancel_body",
-    "http.fetch_read_body",
-    "http.fetch_send",
-    "window.inner_position",
-    "window.inner_size",
-    "window.is_decorated",
-    "window.is_focused",
-    "window.is_fullscreen",
-    "window.is_maximized",
-    "window.is_minimized",
-    "window.is_resizable",
-    "window.is_visible",
-    "window.outer_position",
-    "window.outer_size",
-    "window.scale_factor",
-    "window.set_fullscreen",
-    "window.title",
-    "window.toggle_maximize",
+// the maximize toggle, the five egress operations and the payment window. Setting the title, size,
+// position or any other window property is deliberately absent.
+constexpr std::array<std::string_view, 26> kGrant{
+    "app.identifier",        "app.name",
+    "app.version",           "event.listen",
+    "event.unlisten",        "http.fetch",
+    "http.fetch_cancel",     "http.fetch_cancel_body",
+    "http.fetch_read_body",  "http.fetch_send",
+    "payment_window.open",   "window.inner_position",
+    "window.inner_size",     "window.is_decorated",
+    "window.is_focused",     "window.is_fullscreen",
+    "window.is_maximized",   "window.is_minimized",
+    "window.is_resizable",   "window.is_visible",
+    "window.outer_position", "window.outer_size",
+    "window.scale_factor",   "window.set_fullscreen",
+    "window.title",          "window.toggle_maximize",
 };
 
 } // namespace

@@ -191,6 +191,7 @@ DevApi::DevApi()
                 m_data.path() / "devapi.log") {
     m_origin = m_process.wait_for_line("listening on ", std::chrono::seconds(60));
     m_port = std::stoi(m_origin.substr(m_origin.rfind(':') + 1));
+    m_gateway_origin = m_process.wait_for_line("payment gateway on ", std::chrono::seconds(60));
 }
 
 } // namespace cinavo::testing_support

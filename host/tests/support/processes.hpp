@@ -75,11 +75,15 @@ public:
     DevApi();
     const std::string& origin() const { return m_origin; }
     int port() const { return m_port; }
+    // The https origin of its payment gateway page.
+    const std::string& gateway_origin() const { return m_gateway_origin; }
+    const std::filesystem::path& data() const { return m_data.path(); }
 
 private:
     TempDir m_data;
     ChildProcess m_process;
     std::string m_origin;
+    std::string m_gateway_origin;
     int m_port = 0;
 };
 

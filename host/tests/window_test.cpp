@@ -2,6 +2,7 @@
 #include "support/processes.hpp"
 #include "support/webdriver.hpp"
 
+#include <arpa/inet.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -10,8 +11,12 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <memory>
+#include <netinet/in.h>
 #include <sstream>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace cinavo {
@@ -28,25 +33,68 @@ Json ok(const Json& value) {
     return Json{{"ok", value}};
 }
 
+bool something_listens_on(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool listening = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return listening;
+}
+
+// The interface restores the session when it starts and discards a stored token that the
+// service refuses or cannot be asked about. A test that keeps a token across page loads
+// therefore stores one that the local build's service (the devapi on port 8080) accepts; an
+// already running devapi there is used as it is.
+class AcceptedTokens {
+public:
+    AcceptedTokens() {
+        if (!something_listens_on(kLocalServicePort)) {
+            m_service = std::make_unique<testing_support::DevApi>(kLocalServicePort);
+        }
+    }
+
+    std::string sign_in(HostSession& host) {
+        Json token = host.execute_async(R"js(
+            const done = arguments[arguments.length - 1];
+            fetch('http://127.0.0.1:8080/api/v1/auth/token', {method: 'POST',
+                headers: {'Content-Type': 'application/json', Accept: 'application/json'},
+                body: JSON.stringify({email: 'user@cinavo.test', password: 'cinavo-user-1',
+                                      device_name: 'host test'})})
+                .then((r) => r.json()).then((b) => done(b.data.access_token), () => done(null));)js");
+        EXPECT_TRUE(token.is_string()) << "the devapi on port 8080 did not sign the seed user in";
+        return token.is_string() ? token.get<std::string>() : std::string{};
+    }
+
+private:
+    static constexpr int kLocalServicePort = 8080;
+    std::unique_ptr<testing_support::DevApi> m_service;
+};
+
 TEST(HostWindow, TokenCommandsRoundTripAndSurviveARestart) {
+    AcceptedTokens tokens;
+    std::string kept;
     {
         HostSession host(kHost);
+        kept = tokens.sign_in(host);
         EXPECT_EQ(host.invoke("get_access_token"), ok(nullptr));
         EXPECT_EQ(host.invoke("clear_access_token"), ok(nullptr));
         EXPECT_EQ(host.invoke("set_access_token", {{"token", "first|توکن"}}), ok(nullptr));
         EXPECT_EQ(host.invoke("get_access_token"), ok("first|توکن"));
-        EXPECT_EQ(host.invoke("set_access_token", {{"token", "second"}}), ok(nullptr));
-        EXPECT_EQ(host.invoke("get_access_token"), ok("second"));
+        EXPECT_EQ(host.invoke("set_access_token", {{"token", kept}}), ok(nullptr));
+        EXPECT_EQ(host.invoke("get_access_token"), ok(kept));
 
         for (const Json& args : {Json::object(), Json{{"token", nullptr}}, Json{{"token", 42}},
                                  Json{{"token", {"x"}}}}) {
             Json refused = host.invoke("set_access_token", args);
             EXPECT_TRUE(refused.contains("rejected") && refused["rejected"].is_string()) << args;
         }
-        EXPECT_EQ(host.invoke("get_access_token"), ok("second"));
+        EXPECT_EQ(host.invoke("get_access_token"), ok(kept));
     }
     HostSession restarted(kHost);
-    EXPECT_EQ(restarted.invoke("get_access_token"), ok("second"));
+    EXPECT_EQ(restarted.invoke("get_access_token"), ok(kept));
     EXPECT_EQ(restarted.invoke("clear_access_token"), ok(nullptr));
     EXPECT_EQ(restarted.invoke("get_access_token"), ok(nullptr));
 }
@@ -223,10 +271,12 @@ TEST(HostWindow, AReloadOnAClientRouteIsAnsweredWithTheStartPage) {
 }
 
 TEST(HostWindow, ForeignFramesAndPagesNeverLoadInTheView) {
+    AcceptedTokens tokens;
     HostSession host(kHost);
     SilentListener foreign;
     const std::string foreign_url = "http://127.0.0.1:" + std::to_string(foreign.port()) + "/";
-    ASSERT_EQ(host.invoke("set_access_token", {{"token", "kept"}}), ok(nullptr));
+    const std::string kept = tokens.sign_in(host);
+    ASSERT_EQ(host.invoke("set_access_token", {{"token", kept}}), ok(nullptr));
 
     // A data: frame is an opaque origin that could otherwise post to the raw handler.
     host.execute_async(R"js(
@@ -241,7 +291,7 @@ TEST(HostWindow, ForeignFramesAndPagesNeverLoadInTheView) {
         setTimeout(() => done(true), 1500);)js",
                        {foreign_url});
     EXPECT_EQ(foreign.connections(1000ms), 0);
-    EXPECT_EQ(host.invoke("get_access_token"), ok("kept"));
+    EXPECT_EQ(host.invoke("get_access_token"), ok(kept));
 
     host.execute(R"js(location.href = arguments[0]; return true;)js", {foreign_url});
     EXPECT_EQ(foreign.connections(1500ms), 0);

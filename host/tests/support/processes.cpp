@@ -185,10 +185,10 @@ std::string devapi_binary() {
     return CINAVO_DEVAPI_BINARY;
 }
 
-DevApi::DevApi()
-    : m_data("cinavo-devapi"),
-      m_process({devapi_binary(), "--port", "0", "--data", m_data.path().string(), "--reset"}, {},
-                m_data.path() / "devapi.log") {
+DevApi::DevApi(int port)
+    : m_data("cinavo-devapi"), m_process({devapi_binary(), "--port", std::to_string(port), "--data",
+                                          m_data.path().string(), "--reset"},
+                                         {}, m_data.path() / "devapi.log") {
     m_origin = m_process.wait_for_line("listening on ", std::chrono::seconds(60));
     m_port = std::stoi(m_origin.substr(m_origin.rfind(':') + 1));
     m_gateway_origin = m_process.wait_for_line("payment gateway on ", std::chrono::seconds(60));

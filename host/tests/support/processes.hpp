@@ -72,7 +72,8 @@ private:
 // The devapi started for one test on a free port with its own data folder.
 class DevApi {
 public:
-    DevApi();
+    // Port 0 picks a free port.
+    explicit DevApi(int port = 0);
     const std::string& origin() const { return m_origin; }
     int port() const { return m_port; }
     // The https origin of its payment gateway page.

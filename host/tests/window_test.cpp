@@ -99,6 +99,59 @@ TEST(HostWindow, TokenCommandsRoundTripAndSurviveARestart) {
     EXPECT_EQ(restarted.invoke("get_access_token"), ok(nullptr));
 }
 
+TEST(HostWindow, SigningInKeepsTheTokenInTheKeyringAndOutOfWebStorage) {
+    AcceptedTokens service;
+    HostSession host(kHost);
+    host.navigate("cinavo://localhost/login");
+    host.wait_for_document();
+    EXPECT_EQ(host.execute_async(R"js(
+        const done = arguments[arguments.length - 1];
+        const field = (text) => {
+            const label = [...document.querySelectorAll('label')].find((l) => l.textContent === text);
+            return label && document.getElementById(label.htmlFor);
+        };
+        const type = (input, value) => {
+            Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, value);
+            input.dispatchEvent(new Event('input', {bubbles: true}));
+        };
+        const started = Date.now();
+        const timer = setInterval(() => {
+            const email = field('ایمیل');
+            const password = field('رمز عبور');
+            if (!email || !password) {
+                if (Date.now() - started > 20000) { clearInterval(timer); done(false); }
+                return;
+            }
+            clearInterval(timer);
+            type(email, 'user@cinavo.test');
+            type(password, 'cinavo-user-1');
+            [...document.querySelectorAll('button[type=submit]')]
+                .find((b) => b.textContent === 'ورود').click();
+            done(true);
+        }, 50);)js"),
+              true);
+
+    Json token;
+    for (int attempt = 0; attempt < 200 && !token.is_string(); ++attempt) {
+        std::this_thread::sleep_for(100ms);
+        token = host.invoke("get_access_token")["ok"];
+    }
+    ASSERT_TRUE(token.is_string()) << "signing in stored no token";
+
+    Json storage = host.execute_async(R"js(
+        const done = arguments[arguments.length - 1];
+        const entries = (store) => [...Array(store.length).keys()].map((i) =>
+            store.key(i) + '=' + store.getItem(store.key(i)));
+        indexedDB.databases().then((databases) => done({
+            saved: entries(localStorage).concat(entries(sessionStorage), [document.cookie]),
+            databases: databases.map((d) => d.name)}));)js");
+    for (const auto& entry : storage["saved"]) {
+        EXPECT_EQ(entry.get<std::string>().find(token.get<std::string>()), std::string::npos)
+            << entry;
+    }
+    EXPECT_TRUE(storage["databases"].empty()) << storage["databases"];
+}
+
 TEST(HostWindow, CommandsAndTheGrant) {
     HostSession host(kHost);
     EXPECT_EQ(host.invoke("desktop_platform"), ok("linux"));

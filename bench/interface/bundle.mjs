@@ -8,23 +8,21 @@ import {
   rmSync,
   writeFileSync,
 } from "node:fs";
-import { createServer } from "node:http";
-import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
-import { extname, join } from "node:path";
-import { fileURLToPath, pathToFileURL } from "node:url";
+import { join } from "node:path";
 import { brotliCompressSync, constants } from "node:zlib";
-
-const interfaceDir = fileURLToPath(
-  new URL("../../interface/", import.meta.url),
-);
-const require = createRequire(join(interfaceDir, "package.json"));
-const { build } = await import(pathToFileURL(require.resolve("vite")).href);
-const { chromium } = require("playwright-core");
+import {
+  build,
+  configFile,
+  interfaceDir,
+  launchChromium,
+  median,
+  origin,
+  serve,
+} from "./harness.mjs";
 
 const runs = Number(process.argv[2] ?? 15);
 const work = mkdtempSync(join(tmpdir(), "cinavo-bench-"));
-const configFile = join(interfaceDir, "vite.config.ts");
 
 async function buildApp(outDir) {
   await build({
@@ -78,34 +76,6 @@ function brotliSize(dir, files) {
   return { raw, compressed };
 }
 
-const TYPES = {
-  ".html": "text/html",
-  ".js": "text/javascript",
-  ".css": "text/css",
-  ".ttf": "font/ttf",
-  ".ico": "image/x-icon",
-};
-function serve(dir) {
-  const server = createServer((request, response) => {
-    const path = new URL(request.url, "http://x").pathname;
-    let file = join(dir, path);
-    let body;
-    try {
-      body = readFileSync(file);
-    } catch {
-      file = join(dir, "index.html");
-      body = readFileSync(file);
-    }
-    response.writeHead(200, {
-      "Content-Type": TYPES[extname(file)] ?? "application/octet-stream",
-    });
-    response.end(body);
-  });
-  return new Promise((resolve) =>
-    server.listen(0, "127.0.0.1", () => resolve(server)),
-  );
-}
-
 // Time from navigation start to the frame after #root first holds content (an empty page paints
 // nothing, so first contentful paint cannot serve as the common measure).
 const PROBE = `
@@ -132,9 +102,6 @@ async function measure(browser, origin) {
   return rendered;
 }
 
-const median = (values) =>
-  [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-
 try {
   const appDir = join(work, "app");
   const refDir = join(work, "reference");
@@ -147,19 +114,7 @@ try {
     serve(appDir),
     serve(refDir),
   ]);
-  const browser = await chromium.launch({
-    executablePath: process.env.CINAVO_CHROMIUM ?? "/usr/bin/chromium",
-    args: [
-      "--no-sandbox",
-      "--disable-gpu",
-      "--disable-quic",
-      "--no-first-run",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-    ],
-  });
-  const origin = (server) => `http://127.0.0.1:${server.address().port}`;
+  const browser = await launchChromium();
   const samples = { app: [], ref: [] };
   await measure(browser, origin(appServer));
   await measure(browser, origin(refServer));

@@ -2,25 +2,18 @@
 // and the most cards mounted at once, for the interface's virtual grid against the same rows all
 // rendered at once (the reference, measured in the same run).
 // Run: node bench/interface/category-grid.mjs [runs]   (needs interface/node_modules and /usr/bin/chromium)
-import {
-  mkdirSync,
-  mkdtempSync,
-  readFileSync,
-  rmSync,
-  writeFileSync,
-} from "node:fs";
-import { createServer } from "node:http";
-import { createRequire } from "node:module";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { extname, join } from "node:path";
-import { fileURLToPath, pathToFileURL } from "node:url";
-
-const interfaceDir = fileURLToPath(
-  new URL("../../interface/", import.meta.url),
-);
-const require = createRequire(join(interfaceDir, "package.json"));
-const { build } = await import(pathToFileURL(require.resolve("vite")).href);
-const { chromium } = require("playwright-core");
+import { join } from "node:path";
+import {
+  build,
+  configFile,
+  interfaceDir,
+  launchChromium,
+  median,
+  origin,
+  serve,
+} from "./harness.mjs";
 
 const runs = Number(process.argv[2] ?? 3);
 const TITLES = 5000;
@@ -31,7 +24,6 @@ const SCROLL_STEP = 400;
 const FRAME_BUDGET_MS = 1000 / 60;
 // Never answered: every request to it is routed to the generated listing below.
 const API_ORIGIN = "http://127.0.0.1:9";
-const configFile = join(interfaceDir, "vite.config.ts");
 const work = mkdtempSync(join(tmpdir(), "cinavo-bench-grid-"));
 
 function generatedTitle(i) {
@@ -156,33 +148,6 @@ createRoot(document.getElementById('root')!).render(<NavigatorProvider><PlainGri
   });
 }
 
-const TYPES = {
-  ".html": "text/html",
-  ".js": "text/javascript",
-  ".css": "text/css",
-  ".ttf": "font/ttf",
-  ".png": "image/png",
-};
-function serve(dir) {
-  const server = createServer((request, response) => {
-    let file = join(dir, new URL(request.url, "http://x").pathname);
-    let body;
-    try {
-      body = readFileSync(file);
-    } catch {
-      file = join(dir, "index.html");
-      body = readFileSync(file);
-    }
-    response.writeHead(200, {
-      "Content-Type": TYPES[extname(file)] ?? "application/octet-stream",
-    });
-    response.end(body);
-  });
-  return new Promise((resolve) =>
-    server.listen(0, "127.0.0.1", () => resolve(server)),
-  );
-}
-
 // Scrolls the grid from its first row to its end, one step per frame, and records every frame's
 // length and the most cards mounted at any time.
 async function scrollEndToEnd(page) {
@@ -284,9 +249,6 @@ function summary(result) {
   };
 }
 
-const median = (values) =>
-  [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-
 try {
   process.env.CINAVO_PROFILE = "local";
   process.env.CINAVO_DEVAPI_ORIGIN = API_ORIGIN;
@@ -302,19 +264,7 @@ try {
     serve(appDir),
     serve(refDir),
   ]);
-  const origin = (server) => `http://127.0.0.1:${server.address().port}`;
-  const browser = await chromium.launch({
-    executablePath: process.env.CINAVO_CHROMIUM ?? "/usr/bin/chromium",
-    args: [
-      "--no-sandbox",
-      "--disable-gpu",
-      "--disable-quic",
-      "--no-first-run",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-    ],
-  });
+  const browser = await launchChromium();
   const samples = { app: [], ref: [] };
   // Alternate the two pages so that drift on a shared machine hits both alike.
   for (let i = 0; i < runs; i++) {

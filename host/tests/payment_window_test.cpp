@@ -13,24 +13,13 @@ namespace cinavo {
 namespace {
 
 using namespace std::chrono_literals;
+using testing_support::command_output;
 using testing_support::DevApi;
 using testing_support::HostSession;
 using testing_support::Json;
 
 const std::string kReturnUrl = "cinavo://subscription/result";
 const std::string kWindowTitle = "^پرداخت اشتراک$";
-
-std::string command_output(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return output;
-    char buffer[4096];
-    while (std::size_t got = fread(buffer, 1, sizeof buffer, pipe))
-        output.append(buffer, got);
-    pclose(pipe);
-    return output;
-}
 
 // The X window of the payment window, once it is mapped.
 std::string payment_window() {

@@ -23,6 +23,7 @@ namespace cinavo {
 namespace {
 
 using namespace std::chrono_literals;
+using testing_support::command_output;
 using testing_support::HostSession;
 using testing_support::Json;
 using testing_support::SilentListener;
@@ -232,18 +233,6 @@ std::vector<pid_t> children_named(pid_t parent, const std::string& prefix) {
             found.push_back(std::stoi(entry.path().filename().string()));
     }
     return found;
-}
-
-std::string command_output(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return output;
-    char buffer[4096];
-    while (std::size_t got = fread(buffer, 1, sizeof buffer, pipe))
-        output.append(buffer, got);
-    pclose(pipe);
-    return output;
 }
 
 TEST(HostWindow, ShowsTheBackgroundColourBeforeThePagePaints) {

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -94,6 +95,18 @@ std::string ChildProcess::wait_for_line(const std::string& prefix,
     std::ifstream in(m_output);
     std::string seen((std::istreambuf_iterator<char>(in)), {});
     throw std::runtime_error("no line '" + prefix + "' from the child; it wrote:\n" + seen);
+}
+
+std::string command_output(const std::string& command) {
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return output;
+    char buffer[4096];
+    while (std::size_t got = fread(buffer, 1, sizeof buffer, pipe))
+        output.append(buffer, got);
+    pclose(pipe);
+    return output;
 }
 
 int free_loopback_port() {

@@ -33,6 +33,9 @@ private:
 
 int free_loopback_port();
 
+// Runs a shell command and answers what it printed on its standard output.
+std::string command_output(const std::string& command);
+
 // A fresh folder under the temporary directory, removed with its contents by the owner.
 class TempDir {
 public:

@@ -29,3 +29,4 @@ bench:
 
 format:
 	@git ls-files '*.cpp' '*.hpp' | xargs clang-format -i
+	@cd interface && npx prettier --write --log-level warn src e2e

@@ -15,6 +15,11 @@ run_suite() {
     "$@" || failed+=("$name")
 }
 
+run_suite "format" scripts/check-format.sh
+if [ -f interface/package.json ]; then
+    run_suite "interface type-check" npm --prefix interface run --silent typecheck
+    run_suite "interface lint" npm --prefix interface run --silent lint
+fi
 run_suite "native (ctest)" ctest --test-dir build --output-on-failure -j2 --timeout 600
 run_suite "devapi under AddressSanitizer and UndefinedBehaviorSanitizer" scripts/test-sanitized.sh
 if [ -f interface/package.json ]; then

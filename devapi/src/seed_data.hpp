@@ -148,6 +148,9 @@ inline constexpr std::array taglines{
     "هیچ‌چیز آن‌طور که به نظر می‌رسد نیست.",
 };
 
+// The formatter counts bytes, and Persian letters take two each: it would split these lines again
+// on every run.
+// clang-format off
 inline constexpr std::array overviews{
     "داستان خانواده‌ای که پس از سال‌ها دوری، برای یافتن حقیقتی پنهان دوباره کنار هم جمع "
     "می‌شوند.",
@@ -162,5 +165,6 @@ inline constexpr std::array overviews{
     "روایتی گرم و خنده‌دار از تابستانی که همه‌چیز را برای یک محله تغییر "
     "داد.",
 };
+// clang-format on
 
 } // namespace devapi::seed_data

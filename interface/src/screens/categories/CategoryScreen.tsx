@@ -14,6 +14,8 @@ export function CategoryScreen() {
   const category = categories.data?.find((candidate) => candidate.key === key);
   const baseParams = useMemo(() => (category ? categoryCatalogParams(category.url) : null), [category]);
 
+  // The category's own screen once the list names it; before that, on failure and for a key the list
+  // does not name, the list's own states.
   if (category && baseParams && !categories.isError) {
     return <CatalogScreen heading={category.title} baseParams={baseParams} />;
   }

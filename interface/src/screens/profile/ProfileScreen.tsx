@@ -287,9 +287,10 @@ function Collections() {
                 <span dir="auto" style={{ fontFamily: fonts.semiBold }}>
                   {collection.name}
                 </span>
-                <span
-                  style={{ color: colors.muted }}
-                >{`${persianNumber(collection.itemsCount)}${T.titlesSuffix}`}</span>
+                <span style={{ color: colors.muted }}>
+                  {persianNumber(collection.itemsCount)}
+                  {T.titlesSuffix}
+                </span>
                 <CaretLeft size={18} color={colors.muted} aria-hidden="true" style={{ marginInlineStart: 'auto' }} />
               </Link>
             ))}

@@ -17,6 +17,7 @@ const POSTER_BOX: CSSProperties = {
   overflow: 'hidden',
 };
 
+// At the poster's bottom-left corner, star then rating from left to right, whatever the page's direction.
 const BADGE: CSSProperties = {
   position: 'absolute',
   left: 8,
@@ -39,7 +40,6 @@ const LINE: CSSProperties = {
   overflow: 'hidden',
   whiteSpace: 'nowrap',
   textOverflow: 'ellipsis',
-  textAlign: 'right',
 };
 
 function Poster({ url }: { url: string }) {
@@ -74,6 +74,8 @@ function MediaCardView({ item, width = 142 }: { item: MediaCardItem; width?: num
       route="title"
       params={{ slug: item.slug }}
       aria-label={cardLabel(item)}
+      // Right to left like the page, also inside the grid's left-to-right rows.
+      dir="rtl"
       style={({ pressed }) => ({
         display: 'flex',
         flexDirection: 'column',
@@ -111,7 +113,6 @@ function MediaCardView({ item, width = 142 }: { item: MediaCardItem; width?: num
         {cardTitle(item)}
       </span>
       <span
-        dir="auto"
         style={{
           ...LINE,
           color: colors.muted,

@@ -11,7 +11,6 @@ const SCREEN_STYLE: CSSProperties = {
   color: colors.text,
   overflowY: 'auto',
   overflowX: 'hidden',
-  textAlign: 'right',
 };
 
 // Each screen scrolls its own content; the page itself never scrolls.

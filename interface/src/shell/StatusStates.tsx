@@ -23,9 +23,7 @@ export function LoadingState({ label = STATUS_TEXTS.loading }: { label?: string 
   return (
     <div style={BOX} role="progressbar" aria-label={label}>
       <span className="cinavo-spinner" aria-hidden="true" />
-      <p dir="auto" style={BODY}>
-        {label}
-      </p>
+      <p style={BODY}>{label}</p>
     </div>
   );
 }
@@ -40,9 +38,8 @@ export function ErrorState({
   return (
     <div style={BOX}>
       <WifiSlash size={38} color={colors.muted} aria-hidden="true" />
-      <p dir="auto" style={TITLE}>
-        {STATUS_TEXTS.errorTitle}
-      </p>
+      <p style={TITLE}>{STATUS_TEXTS.errorTitle}</p>
+      {/* The service's own message, in whatever script it came. */}
       <p dir="auto" style={BODY}>
         {message}
       </p>
@@ -69,12 +66,8 @@ export function ErrorState({
 export function EmptyState({ message = STATUS_TEXTS.emptyTitle }: { message?: string }) {
   return (
     <div style={BOX}>
-      <p dir="auto" style={TITLE}>
-        {message}
-      </p>
-      <p dir="auto" style={BODY}>
-        {STATUS_TEXTS.emptyHint}
-      </p>
+      <p style={TITLE}>{message}</p>
+      <p style={BODY}>{STATUS_TEXTS.emptyHint}</p>
     </div>
   );
 }

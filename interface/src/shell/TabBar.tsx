@@ -39,7 +39,6 @@ function itemStyle(wide: boolean, active: boolean): CSSProperties {
   if (wide) {
     return {
       display: 'flex',
-      flexDirection: 'row-reverse',
       alignItems: 'center',
       minHeight: 52,
       margin: `${spacing.xxs}px 0`,
@@ -70,9 +69,7 @@ function TabItem({ route, wide, active }: { route: TabRoute; wide: boolean; acti
       <span style={{ display: 'flex', margin: spacing.xxs }} aria-hidden="true">
         <Glyph size={ICON_SIZE} weight={active ? 'fill' : 'regular'} />
       </span>
-      <span dir="auto" style={wide ? { textAlign: 'right' } : { marginBottom: 2 }}>
-        {TAB_LABELS[route]}
-      </span>
+      <span style={wide ? undefined : { marginBottom: 2 }}>{TAB_LABELS[route]}</span>
     </>
   );
   if (isTvApp) {
@@ -97,7 +94,7 @@ export function TabBar({ wide, activeRoute }: TabBarProps) {
         height: '100%',
         boxSizing: 'border-box',
         padding: `${spacing.lg}px ${spacing.sm}px`,
-        borderLeft: `1px solid ${colors.border}`,
+        borderInlineEnd: `1px solid ${colors.border}`,
         background: colors.surface,
         display: 'flex',
         flexDirection: 'column',
@@ -111,7 +108,6 @@ export function TabBar({ wide, activeRoute }: TabBarProps) {
         borderTop: `1px solid ${colors.border}`,
         background: colors.surface,
         display: 'flex',
-        flexDirection: 'row-reverse',
         flexShrink: 0,
       };
   return (

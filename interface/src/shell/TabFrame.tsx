@@ -16,7 +16,8 @@ interface TabFrameProps {
 export function TabFrame({ tab, keptTabs, screens }: TabFrameProps) {
   const wide = usesSideBar(useWindowWidth(), isTvApp);
   return (
-    <div style={{ display: 'flex', flexDirection: wide ? 'row-reverse' : 'column', width: '100%', height: '100%' }}>
+    // The side bar comes first, so it stands at the right edge of the right-to-left page.
+    <div style={{ display: 'flex', flexDirection: wide ? 'row' : 'column', width: '100%', height: '100%' }}>
       {wide ? <TabBar wide activeRoute={tab.route} /> : null}
       <div style={{ position: 'relative', flex: 1, minWidth: 0, minHeight: 0, background: colors.background }}>
         {keptTabs.map((entry) => {

@@ -44,7 +44,7 @@ function MediaGridRowView({ items, columns, cardWidth }: MediaGridRowProps) {
       </div>,
     );
   }
-  return <div style={{ display: 'flex', flexDirection: 'row', direction: 'ltr' }}>{cells}</div>;
+  return <div style={{ display: 'flex', direction: 'ltr' }}>{cells}</div>;
 }
 
 // Rows are cut from the item list afresh on every scroll, so they compare by their items.

@@ -25,7 +25,6 @@ export const MEDIA_CARD_TEXTS = {
   separator: ' · ',
 } as const;
 
-// Only the stand-in screens of routes not built yet use this.
-export const PLACEHOLDER_TEXTS = {
+export const NAVIGATION_TEXTS = {
   back: 'بازگشت',
 } as const;

@@ -1,8 +1,9 @@
 import { FilmSlate, Shapes, type Icon } from '@phosphor-icons/react';
 import { useLayoutEffect, useRef, useState } from 'react';
 import type { Category } from '../../client/categories';
+import { QueryBlock } from '../../shell/QueryBlock';
 import { Screen } from '../../shell/Screen';
-import { ErrorState, LoadingState } from '../../shell/StatusStates';
+import { LoadingState } from '../../shell/StatusStates';
 import { colors, fonts, spacing, type } from '../../shell/theme';
 import { CategoryCard } from './CategoryCard';
 import { CATEGORY_GRID_GAP, getCategoryGridMetrics } from './categoryGridMetrics';
@@ -39,17 +40,14 @@ function Section({
   const { cardWidth } = getCategoryGridMetrics(width);
   return (
     <section style={{ marginTop: spacing.xl }}>
-      <div style={{ display: 'flex', flexDirection: 'row-reverse', alignItems: 'center', gap: spacing.xs }}>
+      <div style={{ display: 'flex', alignItems: 'center', gap: spacing.xs }}>
         <SectionIcon size={22} color={colors.brandLight} aria-hidden="true" />
-        <h2 dir="auto" style={{ margin: 0, color: colors.text, fontFamily: fonts.bold, fontSize: type.title }}>
-          {title}
-        </h2>
+        <h2 style={{ margin: 0, color: colors.text, fontFamily: fonts.bold, fontSize: type.title }}>{title}</h2>
       </div>
       <div
         style={{
           marginTop: spacing.md,
           display: 'flex',
-          flexDirection: 'row-reverse',
           flexWrap: 'wrap',
           gap: CATEGORY_GRID_GAP,
         }}
@@ -84,50 +82,35 @@ function CategorySections({ categories }: { categories: readonly Category[] }) {
 
 export function CategoriesScreen() {
   const categories = useCategories();
-  if (categories.isPending) {
-    return (
-      <Screen>
-        <LoadingState label={CATEGORIES_TEXTS.loading} />
-      </Screen>
-    );
-  }
-  if (categories.isError) {
-    return (
-      <Screen>
-        <ErrorState message={categories.error.message} onRetry={() => void categories.refetch()} />
-      </Screen>
-    );
-  }
   return (
     <Screen>
-      <div
-        style={{
-          maxWidth: 1680,
-          margin: '0 auto',
-          padding: `${spacing.md}px ${spacing.md}px 120px`,
-          boxSizing: 'border-box',
-        }}
-      >
-        <h1
-          dir="auto"
-          style={{ margin: 0, color: colors.text, fontFamily: fonts.bold, fontSize: type.heading, textAlign: 'right' }}
-        >
-          {CATEGORIES_TEXTS.heading}
-        </h1>
-        <p
-          dir="auto"
-          style={{
-            margin: `${spacing.xs}px 0 0`,
-            color: colors.muted,
-            fontFamily: fonts.regular,
-            lineHeight: '24px',
-            textAlign: 'right',
-          }}
-        >
-          {CATEGORIES_TEXTS.intro}
-        </p>
-        <CategorySections categories={categories.data} />
-      </div>
+      <QueryBlock query={categories} loading={<LoadingState label={CATEGORIES_TEXTS.loading} />}>
+        {(list) => (
+          <div
+            style={{
+              maxWidth: 1680,
+              margin: '0 auto',
+              padding: `${spacing.md}px ${spacing.md}px 120px`,
+              boxSizing: 'border-box',
+            }}
+          >
+            <h1 style={{ margin: 0, color: colors.text, fontFamily: fonts.bold, fontSize: type.heading }}>
+              {CATEGORIES_TEXTS.heading}
+            </h1>
+            <p
+              style={{
+                margin: `${spacing.xs}px 0 0`,
+                color: colors.muted,
+                fontFamily: fonts.regular,
+                lineHeight: '24px',
+              }}
+            >
+              {CATEGORIES_TEXTS.intro}
+            </p>
+            <CategorySections categories={list} />
+          </div>
+        )}
+      </QueryBlock>
     </Screen>
   );
 }

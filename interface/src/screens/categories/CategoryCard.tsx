@@ -23,7 +23,7 @@ function CategoryCardView({ category, width }: { category: Category; width: numb
         background: colors.elevated,
         overflow: 'hidden',
         opacity: pressed ? 0.78 : 1,
-        textAlign: 'right',
+        textAlign: 'start',
       })}
     >
       {category.imageUrl ? (
@@ -39,8 +39,7 @@ function CategoryCardView({ category, width }: { category: Category; width: numb
       <span
         style={{
           position: 'absolute',
-          left: 0,
-          right: 0,
+          insetInline: 0,
           bottom: 0,
           padding: spacing.md,
           display: 'flex',
@@ -54,7 +53,6 @@ function CategoryCardView({ category, width }: { category: Category; width: numb
             color: colors.text,
             fontFamily: fonts.bold,
             fontSize: type.base,
-            textAlign: 'right',
             overflow: 'hidden',
             display: '-webkit-box',
             WebkitBoxOrient: 'vertical',
@@ -64,10 +62,7 @@ function CategoryCardView({ category, width }: { category: Category; width: numb
           {category.title}
         </span>
         {isTvApp ? null : (
-          <span
-            dir="auto"
-            style={{ color: colors.muted, fontFamily: fonts.regular, fontSize: type.caption, textAlign: 'right' }}
-          >
+          <span style={{ color: colors.muted, fontFamily: fonts.regular, fontSize: type.caption }}>
             {categoryCountText(category.itemsCount)}
           </span>
         )}

@@ -1,39 +1,27 @@
 import { useMemo } from 'react';
 import { categoryCatalogParams } from '../../client/categories';
-import { useNavigationActions, useRouteParams } from '../../shell/navigator';
+import { useRouteParams } from '../../shell/navigator';
+import { QueryBlock } from '../../shell/QueryBlock';
 import { Screen } from '../../shell/Screen';
-import { ErrorState, LoadingState } from '../../shell/StatusStates';
+import { ErrorState } from '../../shell/StatusStates';
 import { CatalogScreen } from './CatalogScreen';
 import { CATEGORY_TEXTS } from './texts';
 import { useCategories } from './useCategories';
 
 export function CategoryScreen() {
   const { key } = useRouteParams();
-  const { back } = useNavigationActions();
   const categories = useCategories();
   const category = categories.data?.find((candidate) => candidate.key === key);
   const baseParams = useMemo(() => (category ? categoryCatalogParams(category.url) : null), [category]);
 
-  if (categories.isPending) {
-    return (
-      <Screen>
-        <LoadingState />
-      </Screen>
-    );
+  // The category's own screen once the list names it; before that, on failure and for a key the list
+  // does not name, the list's own states.
+  if (category && baseParams && !categories.isError) {
+    return <CatalogScreen heading={category.title} baseParams={baseParams} />;
   }
-  if (categories.isError) {
-    return (
-      <Screen>
-        <ErrorState message={categories.error.message} onRetry={() => void categories.refetch()} />
-      </Screen>
-    );
-  }
-  if (!category || !baseParams) {
-    return (
-      <Screen>
-        <ErrorState message={CATEGORY_TEXTS.notFound} />
-      </Screen>
-    );
-  }
-  return <CatalogScreen heading={category.title} baseParams={baseParams} onBack={back} />;
+  return (
+    <Screen>
+      <QueryBlock query={categories}>{() => <ErrorState message={CATEGORY_TEXTS.notFound} />}</QueryBlock>
+    </Screen>
+  );
 }

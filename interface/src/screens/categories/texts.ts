@@ -14,7 +14,6 @@ export const CATEGORY_TEXTS = {
 } as const;
 
 export const CATALOG_SCREEN_TEXTS = {
-  back: 'بازگشت',
   subtitle: 'فیلم‌های این دسته‌بندی',
   loadingMore: 'در حال دریافت بیشتر…',
   empty: 'عنوانی پیدا نشد.',

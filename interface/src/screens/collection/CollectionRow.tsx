@@ -20,7 +20,7 @@ const POSTER: CSSProperties = {
   justifyContent: 'center',
 };
 
-const LINE: CSSProperties = { margin: 0, textAlign: 'right' };
+const LINE: CSSProperties = { margin: 0 };
 
 // Rows give no feedback while pressed.
 export function CollectionRow({ item }: { item: CollectionItem }) {
@@ -43,7 +43,6 @@ export function CollectionRow({ item }: { item: CollectionItem }) {
         border: `1px solid ${colors.border}`,
         borderRadius: radius.card,
         display: 'flex',
-        flexDirection: 'row-reverse',
         alignItems: 'center',
         gap: spacing.md,
         width: '100%',
@@ -57,15 +56,11 @@ export function CollectionRow({ item }: { item: CollectionItem }) {
           <FilmSlate size={24} color={colors.muted} aria-hidden="true" />
         )}
       </span>
-      <span style={{ flex: 1, minWidth: 0, display: 'flex', flexDirection: 'column', gap: 6 }}>
+      <span style={{ flex: 1, minWidth: 0, display: 'flex', flexDirection: 'column', gap: 6, textAlign: 'start' }}>
         <span dir="auto" style={{ ...LINE, color: colors.text, fontFamily: fonts.bold }}>
           {shownText(item.title)}
         </span>
-        {kind !== null ? (
-          <span dir="auto" style={{ ...LINE, color: colors.muted, fontFamily: fonts.regular }}>
-            {kind}
-          </span>
-        ) : null}
+        {kind !== null ? <span style={{ ...LINE, color: colors.muted, fontFamily: fonts.regular }}>{kind}</span> : null}
         {note !== null ? (
           <span dir="auto" style={{ ...LINE, color: colors.muted, fontFamily: fonts.regular }}>
             {note}

@@ -1,6 +1,5 @@
 // Every text the collection page shows.
 export const COLLECTION_TEXTS = {
-  back: 'بازگشت',
   defaultName: 'لیست من',
   empty: 'این لیست هنوز خالی است.',
   movie: 'فیلم',

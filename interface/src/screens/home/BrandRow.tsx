@@ -9,7 +9,6 @@ export function BrandRow() {
         height: 56,
         padding: `0 ${spacing.md}px`,
         display: 'flex',
-        flexDirection: 'row-reverse',
         alignItems: 'center',
         gap: spacing.xs,
       }}
@@ -21,10 +20,7 @@ export function BrandRow() {
         height={44}
         style={{ borderRadius: 10, objectFit: 'contain' }}
       />
-      <h1
-        dir="auto"
-        style={{ margin: 0, color: colors.text, fontFamily: fonts.bold, fontSize: 22, fontWeight: 'normal' }}
-      >
+      <h1 style={{ margin: 0, color: colors.text, fontFamily: fonts.bold, fontSize: 22, fontWeight: 'normal' }}>
         {HOME_TEXTS.brandName}
       </h1>
     </div>

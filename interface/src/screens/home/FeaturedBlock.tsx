@@ -8,14 +8,12 @@ import { HOME_TEXTS } from './texts';
 
 const TEXT_BLOCK: CSSProperties = {
   position: 'absolute',
-  left: 0,
-  right: 0,
+  insetInline: 0,
   bottom: 0,
   padding: spacing.lg,
   display: 'flex',
   flexDirection: 'column',
   gap: spacing.sm,
-  textAlign: 'right',
 };
 
 const OVERVIEW: CSSProperties = {
@@ -30,13 +28,13 @@ const OVERVIEW: CSSProperties = {
   textOverflow: 'ellipsis',
 };
 
+// At the right edge: the start of the right-to-left block.
 const PILL: CSSProperties = {
-  alignSelf: 'flex-end',
+  alignSelf: 'flex-start',
   minHeight: 48,
   padding: '0 20px',
   boxSizing: 'border-box',
   display: 'flex',
-  flexDirection: 'row-reverse',
   alignItems: 'center',
   gap: spacing.xs,
   background: colors.brand,
@@ -71,9 +69,7 @@ export function FeaturedBlock({ featured }: { featured: Featured }) {
           }}
         />
         <span style={TEXT_BLOCK}>
-          <span dir="auto" style={{ color: colors.brandLight, fontFamily: fonts.bold }}>
-            {HOME_TEXTS.featuredEyebrow}
-          </span>
+          <span style={{ color: colors.brandLight, fontFamily: fonts.bold }}>{HOME_TEXTS.featuredEyebrow}</span>
           <span dir="auto" style={{ color: colors.text, fontFamily: fonts.bold, fontSize: type.heading }}>
             {featured.name}
           </span>
@@ -84,7 +80,7 @@ export function FeaturedBlock({ featured }: { featured: Featured }) {
           ) : null}
           <span style={PILL}>
             <PlayCircle size={22} weight="fill" color={colors.text} aria-hidden="true" />
-            <span dir="auto">{HOME_TEXTS.featuredAction}</span>
+            <span>{HOME_TEXTS.featuredAction}</span>
           </span>
         </span>
       </span>

@@ -8,7 +8,6 @@ export function Rail({ heading, items, cardWidth }: { heading: string; items: re
   return (
     <section aria-label={heading} style={{ marginTop: spacing.xxl }}>
       <h2
-        dir="auto"
         style={{
           margin: `0 0 ${spacing.md}px`,
           padding: `0 ${spacing.md}px`,
@@ -16,18 +15,15 @@ export function Rail({ heading, items, cardWidth }: { heading: string; items: re
           fontFamily: fonts.bold,
           fontSize: type.title,
           fontWeight: 'normal',
-          textAlign: 'right',
         }}
       >
         {heading}
       </h2>
-      {/* Right to left only inside the scroller: the first card stands at the right edge and the
-          scroller opens at its right end, later cards come in from the left. */}
+      {/* Right to left like the page: the first card stands at the right edge and the scroller
+          opens at its right end, later cards come in from the left. */}
       <div
-        dir="rtl"
         style={{
           display: 'flex',
-          flexDirection: 'row',
           gap: spacing.sm,
           overflowX: 'auto',
           overflowY: 'hidden',

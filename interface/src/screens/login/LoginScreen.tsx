@@ -33,7 +33,6 @@ function Field({ label, value, error, onChange, trailing, ...input }: FieldProps
   const id = useId();
   const box: CSSProperties = {
     display: 'flex',
-    flexDirection: 'row-reverse',
     alignItems: 'center',
     height: 52,
     boxSizing: 'border-box',
@@ -43,7 +42,7 @@ function Field({ label, value, error, onChange, trailing, ...input }: FieldProps
   };
   return (
     <div style={{ display: 'flex', flexDirection: 'column', gap: spacing.xs }}>
-      <label htmlFor={id} dir="auto" style={{ fontFamily: fonts.bold, textAlign: 'right' }}>
+      <label htmlFor={id} style={{ fontFamily: fonts.bold }}>
         {label}
       </label>
       <div style={box}>
@@ -54,7 +53,6 @@ function Field({ label, value, error, onChange, trailing, ...input }: FieldProps
           aria-invalid={error ? true : undefined}
           aria-describedby={error ? `${id}-error` : undefined}
           onChange={(event) => onChange(event.target.value)}
-          dir="auto"
           style={{
             flex: 1,
             minWidth: 0,
@@ -66,13 +64,12 @@ function Field({ label, value, error, onChange, trailing, ...input }: FieldProps
             color: colors.text,
             fontFamily: fonts.regular,
             fontSize: type.base,
-            textAlign: 'right',
           }}
         />
         {trailing}
       </div>
       {error ? (
-        <p id={`${id}-error`} dir="auto" style={{ margin: 0, color: colors.danger, textAlign: 'right' }}>
+        <p id={`${id}-error`} style={{ margin: 0, color: colors.danger }}>
           {error}
         </p>
       ) : null}
@@ -153,6 +150,7 @@ export function LoginScreen() {
 
   return (
     <Screen>
+      {/* The close control keeps to the top left corner, across from where a back arrow would stand. */}
       <Pressable
         aria-label={LOGIN_TEXTS.close}
         onPress={back}
@@ -186,7 +184,6 @@ export function LoginScreen() {
           padding: `72px ${spacing.lg}px`,
           maxWidth: 480,
           margin: '0 auto',
-          textAlign: 'right',
         }}
       >
         <img
@@ -196,10 +193,10 @@ export function LoginScreen() {
           height={72}
           style={{ alignSelf: 'center', borderRadius: 16 }}
         />
-        <h1 dir="auto" style={{ margin: 0, fontFamily: fonts.bold, fontSize: type.heading, textAlign: 'right' }}>
+        <h1 style={{ margin: 0, fontFamily: fonts.bold, fontSize: type.heading }}>
           {signingUp ? LOGIN_TEXTS.headingSignUp : LOGIN_TEXTS.headingSignIn}
         </h1>
-        <p dir="auto" style={{ margin: 0, color: colors.muted, textAlign: 'right' }}>
+        <p style={{ margin: 0, color: colors.muted }}>
           {signingUp ? LOGIN_TEXTS.captionSignUp : LOGIN_TEXTS.captionSignIn}
         </p>
         {signingUp ? (
@@ -219,6 +216,8 @@ export function LoginScreen() {
           onChange={update('email')}
           // A text box keeps the address as typed; an e-mail box would trim the spaces the check refuses.
           type="text"
+          // Addresses are Latin: typed and shown left to right.
+          dir="ltr"
           inputMode="email"
           autoComplete="email"
           autoCorrect="off"
@@ -251,7 +250,7 @@ export function LoginScreen() {
           />
         ) : null}
         {formError ? (
-          <p role="alert" dir="auto" style={{ margin: 0, color: colors.danger, textAlign: 'right' }}>
+          <p role="alert" style={{ margin: 0, color: colors.danger }}>
             {formError}
           </p>
         ) : null}

@@ -23,6 +23,7 @@ import { Link } from '../../shell/Link';
 import { MediaCard } from '../../shell/MediaCard';
 import { useNavigationActions, useNavigatorState } from '../../shell/navigator';
 import { Pressable } from '../../shell/Pressable';
+import { QueryBlock } from '../../shell/QueryBlock';
 import { Screen } from '../../shell/Screen';
 import { LoadingState } from '../../shell/StatusStates';
 import { colors, fonts, radius, spacing, type } from '../../shell/theme';
@@ -60,8 +61,8 @@ const FRAME: CSSProperties = {
   overflow: 'hidden',
 };
 
-const ROW: CSSProperties = { display: 'flex', flexDirection: 'row-reverse', alignItems: 'center' };
-const MUTED: CSSProperties = { margin: 0, color: colors.muted, textAlign: 'right' };
+const ROW: CSSProperties = { display: 'flex', alignItems: 'center' };
+const MUTED: CSSProperties = { margin: 0, color: colors.muted };
 
 function SignedOut() {
   const { push } = useNavigationActions();
@@ -80,12 +81,8 @@ function SignedOut() {
       }}
     >
       <UserCircle size={76} color={colors.brandLight} aria-hidden="true" />
-      <h1 dir="auto" style={{ margin: 0, fontFamily: fonts.bold, fontSize: type.heading }}>
-        {T.signedOutHeading}
-      </h1>
-      <p dir="auto" style={{ margin: 0, color: colors.muted, lineHeight: '25px', textAlign: 'center' }}>
-        {T.signedOutText}
-      </p>
+      <h1 style={{ margin: 0, fontFamily: fonts.bold, fontSize: type.heading }}>{T.signedOutHeading}</h1>
+      <p style={{ margin: 0, color: colors.muted, lineHeight: '25px', textAlign: 'center' }}>{T.signedOutText}</p>
       <Pressable onPress={() => push('login')} style={PRIMARY_BUTTON}>
         {T.signIn}
       </Pressable>
@@ -106,7 +103,7 @@ function SectionTitle({ icon: SectionIcon, color, children }: { icon: Icon; colo
       }}
     >
       <SectionIcon size={22} color={color} weight={SectionIcon === Heart ? 'fill' : 'regular'} aria-hidden="true" />
-      <span dir="auto">{children}</span>
+      <span>{children}</span>
     </h2>
   );
 }
@@ -121,14 +118,14 @@ function Spinner({ label }: { label: string }) {
 
 function ErrorRow({ error, onRetry }: { error: Error; onRetry: () => void }) {
   return (
-    <Pressable onPress={onRetry} style={{ minHeight: 48, width: '100%', color: colors.danger, textAlign: 'right' }}>
-      <span dir="auto">{`${error.message}${T.retrySuffix}`}</span>
+    <Pressable onPress={onRetry} style={{ minHeight: 48, width: '100%', color: colors.danger, textAlign: 'start' }}>
+      {`${error.message}${T.retrySuffix}`}
     </Pressable>
   );
 }
 
 // One block's own states: its spinner, its error row with its own retry, or its content.
-function QueryBlock<T>({
+function SectionQuery<T>({
   query,
   label,
   children,
@@ -137,20 +134,22 @@ function QueryBlock<T>({
   label: string;
   children: (data: T) => ReactNode;
 }) {
-  if (query.isPending) return <Spinner label={label} />;
-  if (query.isError) return <ErrorRow error={query.error} onRetry={() => void query.refetch()} />;
-  return <>{children(query.data)}</>;
+  return (
+    <QueryBlock
+      query={query}
+      loading={<Spinner label={label} />}
+      failure={(error, retry) => <ErrorRow error={error} onRetry={retry} />}
+    >
+      {children}
+    </QueryBlock>
+  );
 }
 
 function DetailRow({ label, value }: { label: string; value: string }) {
   return (
     <div style={{ ...ROW, justifyContent: 'space-between', gap: spacing.md }}>
-      <span dir="auto" style={{ color: colors.muted }}>
-        {label}
-      </span>
-      <span dir="auto" style={{ fontFamily: fonts.semiBold }}>
-        {value}
-      </span>
+      <span style={{ color: colors.muted }}>{label}</span>
+      <span style={{ fontFamily: fonts.semiBold }}>{value}</span>
     </div>
   );
 }
@@ -169,10 +168,10 @@ function IdentityCard({ user }: { user: User }) {
       <div style={{ ...ROW, gap: spacing.md }}>
         <UserCircle size={58} color={colors.brandLight} aria-hidden="true" />
         <div style={{ display: 'flex', flexDirection: 'column', gap: spacing.xxs, minWidth: 0 }}>
-          <span dir="auto" style={{ fontFamily: fonts.bold, fontSize: type.title, textAlign: 'right' }}>
+          <span dir="auto" style={{ fontFamily: fonts.bold, fontSize: type.title }}>
             {user.name}
           </span>
-          <span dir="auto" style={{ color: colors.muted, textAlign: 'right' }}>
+          <span dir="ltr" style={{ color: colors.muted }}>
             {user.email}
           </span>
         </div>
@@ -207,17 +206,9 @@ function AccessCard({ facts }: { facts: AccessFacts }) {
         <Crown size={28} color={colors.yellow} aria-hidden="true" />
       )}
       <div style={{ display: 'flex', flexDirection: 'column', gap: spacing.xxs }}>
-        <span dir="auto" style={{ fontFamily: fonts.bold, textAlign: 'right' }}>
-          {T.accessTitle}
-        </span>
-        <span dir="auto" style={{ fontFamily: fonts.semiBold, color: colors.brandLight, textAlign: 'right' }}>
-          {accessStatusText(facts)}
-        </span>
-        {expiry ? (
-          <span dir="auto" style={{ color: colors.muted, textAlign: 'right' }}>
-            {expiry}
-          </span>
-        ) : null}
+        <span style={{ fontFamily: fonts.bold }}>{T.accessTitle}</span>
+        <span style={{ fontFamily: fonts.semiBold, color: colors.brandLight }}>{accessStatusText(facts)}</span>
+        {expiry ? <span style={{ color: colors.muted }}>{expiry}</span> : null}
       </div>
     </section>
   );
@@ -230,12 +221,10 @@ function PurchaseHistory({ enabled }: { enabled: boolean }) {
       <SectionTitle icon={ClockCounterClockwise} color={colors.yellow}>
         {T.purchasesTitle}
       </SectionTitle>
-      <QueryBlock query={purchases} label={T.purchasesTitle}>
+      <SectionQuery query={purchases} label={T.purchasesTitle}>
         {(list) =>
           list.length === 0 ? (
-            <p dir="auto" style={MUTED}>
-              {T.noPurchases}
-            </p>
+            <p style={MUTED}>{T.noPurchases}</p>
           ) : (
             <ul style={{ ...FRAME, listStyle: 'none', margin: 0, padding: 0 }}>
               {list.map((purchase) => (
@@ -253,18 +242,12 @@ function PurchaseHistory({ enabled }: { enabled: boolean }) {
                     <span dir="auto" style={{ fontFamily: fonts.bold }}>
                       {purchase.planName}
                     </span>
-                    <span dir="auto" style={{ fontFamily: fonts.semiBold, color: colors.brandLight }}>
-                      {amountText(purchase)}
-                    </span>
+                    <span style={{ fontFamily: fonts.semiBold, color: colors.brandLight }}>{amountText(purchase)}</span>
                   </div>
-                  <p dir="auto" style={{ ...MUTED, fontSize: 12 }}>
-                    {purchaseLine(purchase)}
-                  </p>
-                  <p dir="auto" style={{ ...MUTED, fontSize: 12 }}>
-                    {validityLine(purchase)}
-                  </p>
+                  <p style={{ ...MUTED, fontSize: 12 }}>{purchaseLine(purchase)}</p>
+                  <p style={{ ...MUTED, fontSize: 12 }}>{validityLine(purchase)}</p>
                   {purchase.referenceId ? (
-                    <p dir="auto" style={{ ...MUTED, fontSize: 12, textAlign: 'left' }}>
+                    <p dir="ltr" style={{ ...MUTED, fontSize: 12, textAlign: 'left' }}>
                       {purchase.referenceId}
                     </p>
                   ) : null}
@@ -273,7 +256,7 @@ function PurchaseHistory({ enabled }: { enabled: boolean }) {
             </ul>
           )
         }
-      </QueryBlock>
+      </SectionQuery>
     </section>
   );
 }
@@ -285,7 +268,7 @@ function Collections() {
       <SectionTitle icon={ListBullets} color={colors.cyan}>
         {T.listsTitle}
       </SectionTitle>
-      <QueryBlock query={collections} label={T.listsTitle}>
+      <SectionQuery query={collections} label={T.listsTitle}>
         {(list) => (
           <div style={{ ...FRAME, display: 'flex', flexDirection: 'column' }}>
             {list.map((collection) => (
@@ -304,15 +287,16 @@ function Collections() {
                 <span dir="auto" style={{ fontFamily: fonts.semiBold }}>
                   {collection.name}
                 </span>
-                <span dir="auto" style={{ color: colors.muted }}>
-                  {`${persianNumber(collection.itemsCount)}${T.titlesSuffix}`}
+                <span style={{ color: colors.muted }}>
+                  {persianNumber(collection.itemsCount)}
+                  {T.titlesSuffix}
                 </span>
-                <CaretLeft size={18} color={colors.muted} aria-hidden="true" style={{ marginRight: 'auto' }} />
+                <CaretLeft size={18} color={colors.muted} aria-hidden="true" style={{ marginInlineStart: 'auto' }} />
               </Link>
             ))}
           </div>
         )}
-      </QueryBlock>
+      </SectionQuery>
     </section>
   );
 }
@@ -324,22 +308,20 @@ function Favorites() {
       <SectionTitle icon={Heart} color={colors.pink}>
         {T.favoritesTitle}
       </SectionTitle>
-      <QueryBlock query={favorites} label={T.favoritesTitle}>
+      <SectionQuery query={favorites} label={T.favoritesTitle}>
         {(list) =>
           list.length === 0 ? (
-            <p dir="auto" style={MUTED}>
-              {T.noFavorites}
-            </p>
+            <p style={MUTED}>{T.noFavorites}</p>
           ) : (
-            // A rail opens at its right end.
-            <div dir="rtl" style={{ display: 'flex', gap: spacing.md, overflowX: 'auto', scrollbarWidth: 'none' }}>
+            // Right to left like the page, so the rail opens at its right end.
+            <div style={{ display: 'flex', gap: spacing.md, overflowX: 'auto', scrollbarWidth: 'none' }}>
               {list.map((title) => (
                 <MediaCard key={title.id} item={title} />
               ))}
             </div>
           )
         }
-      </QueryBlock>
+      </SectionQuery>
     </section>
   );
 }
@@ -358,9 +340,7 @@ function ContinueWatching({ focused }: { focused: boolean }) {
         {T.continueTitle}
       </SectionTitle>
       {rows.length === 0 ? (
-        <p dir="auto" style={MUTED}>
-          {T.noProgress}
-        </p>
+        <p style={MUTED}>{T.noProgress}</p>
       ) : (
         <div style={{ ...FRAME, display: 'flex', flexDirection: 'column' }}>
           {rows.map((entry) => (
@@ -378,12 +358,10 @@ function ContinueWatching({ focused }: { focused: boolean }) {
             >
               <PlayCircle size={26} color={colors.brandLight} aria-hidden="true" />
               <span style={{ display: 'flex', flexDirection: 'column', gap: spacing.xxs }}>
-                <span dir="auto" style={{ fontFamily: fonts.semiBold, textAlign: 'right' }}>
+                <span dir="auto" style={{ fontFamily: fonts.semiBold }}>
                   {entry.title}
                 </span>
-                <span dir="auto" style={{ color: colors.muted, textAlign: 'right' }}>
-                  {progressText(entry)}
-                </span>
+                <span style={{ color: colors.muted }}>{progressText(entry)}</span>
               </span>
             </Link>
           ))}
@@ -416,12 +394,7 @@ function AccountPage({ user, focused }: { user: User; focused: boolean }) {
 
   return (
     <div style={{ padding: spacing.md, paddingBottom: spacing.xxl, maxWidth: 860, margin: '0 auto' }}>
-      <h1
-        dir="auto"
-        style={{ margin: `0 0 ${spacing.lg}px`, fontFamily: fonts.bold, fontSize: type.heading, textAlign: 'right' }}
-      >
-        {T.pageTitle}
-      </h1>
+      <h1 style={{ margin: `0 0 ${spacing.lg}px`, fontFamily: fonts.bold, fontSize: type.heading }}>{T.pageTitle}</h1>
       <IdentityCard user={user} />
       <AccessCard facts={facts} />
       {showsBuyButton(facts) ? (

@@ -8,7 +8,8 @@ import {
   type CatalogFilterOptions,
 } from '../../client/catalog';
 import { Pressable } from '../../shell/Pressable';
-import { ErrorState, LoadingState } from '../../shell/StatusStates';
+import { QueryBlock } from '../../shell/QueryBlock';
+import { LoadingState } from '../../shell/StatusStates';
 import { colors, fonts, radius, spacing } from '../../shell/theme';
 import {
   freshSearchFilters,
@@ -33,7 +34,15 @@ interface SearchFiltersModalProps {
   onClose: () => void;
 }
 
-function Chip({ label, selected, onPress }: { label: string; selected: boolean; onPress: () => void }) {
+interface ChipProps {
+  label: string;
+  // A choice named by the service may be in any script; the sheet's own choices are Persian.
+  fromService?: boolean;
+  selected: boolean;
+  onPress: () => void;
+}
+
+function Chip({ label, fromService = false, selected, onPress }: ChipProps) {
   return (
     <Pressable
       aria-pressed={selected}
@@ -49,7 +58,7 @@ function Chip({ label, selected, onPress }: { label: string; selected: boolean; 
         fontFamily: fonts.regular,
       }}
     >
-      <span dir="auto">{label}</span>
+      <span dir={fromService ? 'auto' : undefined}>{label}</span>
     </Pressable>
   );
 }
@@ -57,23 +66,13 @@ function Chip({ label, selected, onPress }: { label: string; selected: boolean; 
 function Section({ label, children }: { label: string; children: ReactNode }) {
   return (
     <div role="group" aria-label={label}>
-      <h3
-        dir="auto"
-        style={{
-          margin: `${spacing.sm}px 0 0`,
-          color: colors.text,
-          fontFamily: fonts.bold,
-          fontSize: 'inherit',
-          textAlign: 'right',
-        }}
-      >
+      <h3 style={{ margin: `${spacing.sm}px 0 0`, color: colors.text, fontFamily: fonts.bold, fontSize: 'inherit' }}>
         {label}
       </h3>
       <div
         style={{
           marginTop: spacing.xs,
           display: 'flex',
-          flexDirection: 'row-reverse',
           flexWrap: 'wrap',
           gap: spacing.xs,
         }}
@@ -96,7 +95,6 @@ const YEAR_FIELD: CSSProperties = {
   color: colors.text,
   fontFamily: fonts.regular,
   fontSize: 'inherit',
-  textAlign: 'right',
 };
 
 function YearField({
@@ -166,7 +164,7 @@ function FilterChoices({
         ))}
       </Section>
       <Section label={TEXTS.yearSection}>
-        <div style={{ width: '100%', display: 'flex', flexDirection: 'row-reverse', gap: spacing.xs }}>
+        <div style={{ width: '100%', display: 'flex', gap: spacing.xs }}>
           <YearField
             label={TEXTS.yearFromLabel}
             placeholder={`${TEXTS.yearFromPrefix}${String(options.yearMin)}`}
@@ -198,6 +196,7 @@ function FilterChoices({
           <Chip
             key={rating}
             label={rating}
+            fromService
             selected={filters.ageRatings.includes(rating)}
             onPress={() => toggle('ageRatings', rating)}
           />
@@ -208,6 +207,7 @@ function FilterChoices({
           <Chip
             key={genre.slug}
             label={genre.name}
+            fromService
             selected={filters.genres.includes(genre.slug)}
             onPress={() => toggle('genres', genre.slug)}
           />
@@ -218,6 +218,7 @@ function FilterChoices({
           <Chip
             key={country}
             label={country}
+            fromService
             selected={filters.countries.includes(country)}
             onPress={() => toggle('countries', country)}
           />
@@ -233,22 +234,24 @@ function SheetBody({ filters, onChange }: { filters: SearchFilters; onChange: (f
     queryFn: getCatalogFilterOptions,
     staleTime: FILTER_OPTIONS_STALE_TIME_MS,
   });
-  if (options.isPending) return <LoadingState label={TEXTS.loading} />;
-  if (options.isError) return <ErrorState message={options.error.message} onRetry={() => void options.refetch()} />;
   return (
-    <div
-      style={{
-        flex: 1,
-        minHeight: 0,
-        overflowY: 'auto',
-        padding: `${spacing.md}px ${spacing.md}px ${spacing.xl}px`,
-        display: 'flex',
-        flexDirection: 'column',
-        gap: spacing.sm,
-      }}
-    >
-      <FilterChoices options={options.data} filters={filters} onChange={onChange} />
-    </div>
+    <QueryBlock query={options} loading={<LoadingState label={TEXTS.loading} />}>
+      {(data) => (
+        <div
+          style={{
+            flex: 1,
+            minHeight: 0,
+            overflowY: 'auto',
+            padding: `${spacing.md}px ${spacing.md}px ${spacing.xl}px`,
+            display: 'flex',
+            flexDirection: 'column',
+            gap: spacing.sm,
+          }}
+        >
+          <FilterChoices options={data} filters={filters} onChange={onChange} />
+        </div>
+      )}
+    </QueryBlock>
   );
 }
 
@@ -300,8 +303,8 @@ export function SearchFiltersModal({ open, filters, onChange, onClose }: SearchF
         style={{
           maxHeight: '90%',
           background: colors.surface,
-          borderTopLeftRadius: 24,
-          borderTopRightRadius: 24,
+          borderStartStartRadius: 24,
+          borderStartEndRadius: 24,
           display: 'flex',
           flexDirection: 'column',
           overflow: 'hidden',
@@ -313,15 +316,12 @@ export function SearchFiltersModal({ open, filters, onChange, onClose }: SearchF
             padding: `0 ${spacing.md}px`,
             borderBottom: `1px solid ${colors.border}`,
             display: 'flex',
-            flexDirection: 'row-reverse',
             alignItems: 'center',
             justifyContent: 'space-between',
             flexShrink: 0,
           }}
         >
-          <h2 dir="auto" style={{ margin: 0, color: colors.text, fontFamily: fonts.bold, fontSize: 19 }}>
-            {TEXTS.heading}
-          </h2>
+          <h2 style={{ margin: 0, color: colors.text, fontFamily: fonts.bold, fontSize: 19 }}>{TEXTS.heading}</h2>
           <Pressable
             aria-label={TEXTS.close}
             autoFocus
@@ -337,7 +337,6 @@ export function SearchFiltersModal({ open, filters, onChange, onClose }: SearchF
             padding: `${spacing.md}px ${spacing.md}px ${spacing.lg}px`,
             borderTop: `1px solid ${colors.border}`,
             display: 'flex',
-            flexDirection: 'row-reverse',
             gap: spacing.sm,
             flexShrink: 0,
           }}

@@ -16,10 +16,7 @@ interface SearchHeaderProps {
 export function SearchHeader({ typed, onType, onSubmit, activeFilters, onOpenFilters }: SearchHeaderProps) {
   return (
     <header style={{ padding: spacing.md, display: 'flex', flexDirection: 'column', gap: spacing.md, flexShrink: 0 }}>
-      <h1
-        dir="auto"
-        style={{ margin: 0, color: colors.text, fontFamily: fonts.bold, fontSize: type.heading, textAlign: 'right' }}
-      >
+      <h1 style={{ margin: 0, color: colors.text, fontFamily: fonts.bold, fontSize: type.heading }}>
         {SEARCH_TEXTS.heading}
       </h1>
       <div
@@ -31,7 +28,6 @@ export function SearchHeader({ typed, onType, onSubmit, activeFilters, onOpenFil
           borderRadius: radius.control,
           boxSizing: 'border-box',
           display: 'flex',
-          flexDirection: 'row-reverse',
           alignItems: 'center',
           gap: spacing.sm,
         }}
@@ -44,7 +40,6 @@ export function SearchHeader({ typed, onType, onSubmit, activeFilters, onOpenFil
           autoCorrect="off"
           autoCapitalize="off"
           spellCheck={false}
-          dir="auto"
           value={typed}
           placeholder={SEARCH_TEXTS.inputPlaceholder}
           aria-label={SEARCH_TEXTS.inputLabel}
@@ -62,7 +57,6 @@ export function SearchHeader({ typed, onType, onSubmit, activeFilters, onOpenFil
             color: colors.text,
             fontFamily: fonts.regular,
             fontSize: 16,
-            textAlign: 'right',
           }}
         />
         {typed !== '' ? (
@@ -93,13 +87,12 @@ export function SearchHeader({ typed, onType, onSubmit, activeFilters, onOpenFil
           background: colors.surface,
           boxSizing: 'border-box',
           display: 'flex',
-          flexDirection: 'row-reverse',
           alignItems: 'center',
           gap: spacing.xs,
         }}
       >
         <Funnel size={20} color={colors.brandLight} aria-hidden="true" />
-        <span dir="auto" style={{ flex: 1, color: colors.text, fontFamily: fonts.bold, textAlign: 'right' }}>
+        <span style={{ flex: 1, color: colors.text, fontFamily: fonts.bold, textAlign: 'start' }}>
           {SEARCH_TEXTS.filtersButton}
         </span>
         {activeFilters > 0 ? (

@@ -12,10 +12,8 @@ interface SearchHistoryBlockProps {
 export function SearchHistoryBlock({ history, onChoose, onClear }: SearchHistoryBlockProps) {
   return (
     <section style={{ padding: spacing.md }}>
-      <div
-        style={{ display: 'flex', flexDirection: 'row-reverse', alignItems: 'center', justifyContent: 'space-between' }}
-      >
-        <h2 dir="auto" style={{ margin: 0, color: colors.text, fontFamily: fonts.bold, fontSize: 18 }}>
+      <div style={{ display: 'flex', alignItems: 'center', justifyContent: 'space-between' }}>
+        <h2 style={{ margin: 0, color: colors.text, fontFamily: fonts.bold, fontSize: 18 }}>
           {SEARCH_TEXTS.historyHeading}
         </h2>
         <Pressable
@@ -30,7 +28,6 @@ export function SearchHistoryBlock({ history, onChoose, onClear }: SearchHistory
         style={{
           marginTop: spacing.md,
           display: 'flex',
-          flexDirection: 'row-reverse',
           flexWrap: 'wrap',
           gap: spacing.sm,
         }}
@@ -49,7 +46,6 @@ export function SearchHistoryBlock({ history, onChoose, onClear }: SearchHistory
               background: colors.surface,
               boxSizing: 'border-box',
               display: 'flex',
-              flexDirection: 'row-reverse',
               alignItems: 'center',
               gap: spacing.xs,
               opacity: pressed ? 0.76 : 1,
@@ -61,7 +57,6 @@ export function SearchHistoryBlock({ history, onChoose, onClear }: SearchHistory
               style={{
                 color: colors.muted,
                 fontFamily: fonts.regular,
-                textAlign: 'right',
                 overflow: 'hidden',
                 textOverflow: 'ellipsis',
                 whiteSpace: 'nowrap',

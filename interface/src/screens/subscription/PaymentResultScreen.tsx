@@ -70,14 +70,10 @@ function ResultCard({ payment }: { payment: SubscriptionPayment }) {
       ) : (
         <WarningCircle size={64} color={colors.danger} aria-hidden="true" />
       )}
-      <h1 dir="auto" style={{ margin: 0, fontFamily: fonts.bold, fontSize: 23 }}>
-        {title}
-      </h1>
-      <p dir="auto" style={{ margin: 0, color: colors.muted, lineHeight: '27px' }}>
-        {message}
-      </p>
+      <h1 style={{ margin: 0, fontFamily: fonts.bold, fontSize: 23 }}>{title}</h1>
+      <p style={{ margin: 0, color: colors.muted, lineHeight: '27px' }}>{message}</p>
       {status === 'paid' && payment.referenceId ? (
-        <p dir="auto" style={{ margin: 0, fontFamily: fonts.bold, color: colors.brandLight }}>
+        <p style={{ margin: 0, fontFamily: fonts.bold, color: colors.brandLight }}>
           {`${T.trackingPrefix}${payment.referenceId}`}
         </p>
       ) : null}

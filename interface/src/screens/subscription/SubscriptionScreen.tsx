@@ -1,4 +1,4 @@
-import { ArrowRight, CheckCircle, CreditCard, Crown } from '@phosphor-icons/react';
+import { CheckCircle, CreditCard, Crown } from '@phosphor-icons/react';
 import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 import { useState, type CSSProperties, type ReactNode } from 'react';
 import { CURRENT_SUBSCRIPTION_KEY } from '../../client/subscription';
@@ -16,8 +16,9 @@ import { useAuthStore } from '../../shell/authStore';
 import { useNavigationActions } from '../../shell/navigator';
 import { Pressable } from '../../shell/Pressable';
 import { Screen } from '../../shell/Screen';
+import { ScreenHeader } from '../../shell/ScreenHeader';
 import { EmptyState, ErrorState, LoadingState } from '../../shell/StatusStates';
-import { colors, fonts, radius, spacing, type } from '../../shell/theme';
+import { colors, fonts, radius, spacing } from '../../shell/theme';
 import {
   gatewayKindText,
   monthsText,
@@ -40,28 +41,7 @@ const SECTION_TITLE: CSSProperties = {
   margin: `${spacing.md}px 0 0`,
   fontFamily: fonts.bold,
   fontSize: 17,
-  textAlign: 'right',
 };
-
-function Header() {
-  const { back } = useNavigationActions();
-  return (
-    <div
-      style={{ display: 'flex', flexDirection: 'row-reverse', alignItems: 'center', minHeight: 52, gap: spacing.xs }}
-    >
-      <Pressable
-        aria-label={T.back}
-        onPress={back}
-        style={{ width: 48, height: 48, display: 'flex', alignItems: 'center', justifyContent: 'center' }}
-      >
-        <ArrowRight size={24} color={colors.text} aria-hidden="true" />
-      </Pressable>
-      <h1 dir="auto" style={{ margin: 0, fontFamily: fonts.bold, fontSize: type.heading }}>
-        {T.heading}
-      </h1>
-    </div>
-  );
-}
 
 function FreeAccessNotice() {
   return (
@@ -76,12 +56,8 @@ function FreeAccessNotice() {
       }}
     >
       <Crown size={48} color={colors.yellow} weight="fill" aria-hidden="true" />
-      <h2 dir="auto" style={{ margin: 0, fontFamily: fonts.bold, fontSize: 21 }}>
-        {T.freeTitle}
-      </h2>
-      <p dir="auto" style={{ margin: 0, color: colors.muted, lineHeight: '26px' }}>
-        {T.freeText}
-      </p>
+      <h2 style={{ margin: 0, fontFamily: fonts.bold, fontSize: 21 }}>{T.freeTitle}</h2>
+      <p style={{ margin: 0, color: colors.muted, lineHeight: '26px' }}>{T.freeText}</p>
     </div>
   );
 }
@@ -105,10 +81,9 @@ function ChoiceCard({ label, selected, onPress, icon, children }: ChoiceCardProp
         minHeight: 80,
         width: '100%',
         display: 'flex',
-        flexDirection: 'row-reverse',
         alignItems: 'center',
         gap: spacing.sm,
-        textAlign: 'right',
+        textAlign: 'start',
         borderColor: selected ? colors.brandLight : colors.border,
         background: selected ? colors.elevated : colors.surface,
       }}
@@ -148,13 +123,9 @@ function PlanCard({
         <span dir="auto" style={{ fontFamily: fonts.bold }}>
           {plan.name}
         </span>
-        <span dir="auto" style={{ color: colors.muted, fontSize: 12 }}>
-          {monthsText(plan.durationMonths)}
-        </span>
+        <span style={{ color: colors.muted, fontSize: 12 }}>{monthsText(plan.durationMonths)}</span>
       </span>
-      <span dir="auto" style={{ fontFamily: fonts.bold, color: colors.brandLight }}>
-        {planPriceText(plan, driver)}
-      </span>
+      <span style={{ fontFamily: fonts.bold, color: colors.brandLight }}>{planPriceText(plan, driver)}</span>
     </ChoiceCard>
   );
 }
@@ -179,9 +150,7 @@ function GatewayCard({
         <span dir="auto" style={{ fontFamily: fonts.bold }}>
           {gateway.name}
         </span>
-        <span dir="auto" style={{ color: colors.muted, fontSize: 12 }}>
-          {gatewayKindText(gateway.driver)}
-        </span>
+        <span style={{ color: colors.muted, fontSize: 12 }}>{gatewayKindText(gateway.driver)}</span>
       </span>
     </ChoiceCard>
   );
@@ -233,16 +202,10 @@ function PurchaseForm({ plans, gateways }: PurchaseFormProps) {
         }}
       >
         <Crown size={36} color={colors.yellow} weight="fill" aria-hidden="true" />
-        <h2 dir="auto" style={{ margin: 0, fontFamily: fonts.bold, fontSize: 21 }}>
-          {T.introTitle}
-        </h2>
-        <p dir="auto" style={{ margin: 0, color: colors.muted, lineHeight: '26px' }}>
-          {T.introText}
-        </p>
+        <h2 style={{ margin: 0, fontFamily: fonts.bold, fontSize: 21 }}>{T.introTitle}</h2>
+        <p style={{ margin: 0, color: colors.muted, lineHeight: '26px' }}>{T.introText}</p>
       </div>
-      <h2 dir="auto" style={SECTION_TITLE}>
-        {T.plansTitle}
-      </h2>
+      <h2 style={SECTION_TITLE}>{T.plansTitle}</h2>
       {plans.map((item) => (
         <PlanCard
           key={item.id}
@@ -252,9 +215,7 @@ function PurchaseForm({ plans, gateways }: PurchaseFormProps) {
           onPress={() => setPressedPlan(item.id)}
         />
       ))}
-      <h2 dir="auto" style={SECTION_TITLE}>
-        {T.gatewaysTitle}
-      </h2>
+      <h2 style={SECTION_TITLE}>{T.gatewaysTitle}</h2>
       {gateways.map((item) => (
         <GatewayCard
           key={item.driver}
@@ -264,7 +225,7 @@ function PurchaseForm({ plans, gateways }: PurchaseFormProps) {
         />
       ))}
       {start.isError && !busy ? (
-        <p role="alert" dir="auto" style={{ margin: 0, color: colors.danger, textAlign: 'right' }}>
+        <p role="alert" dir="auto" style={{ margin: 0, color: colors.danger }}>
           {start.error.message}
         </p>
       ) : null}
@@ -276,7 +237,6 @@ function PurchaseForm({ plans, gateways }: PurchaseFormProps) {
           minHeight: 54,
           marginTop: spacing.sm,
           display: 'flex',
-          flexDirection: 'row-reverse',
           alignItems: 'center',
           justifyContent: 'center',
           gap: spacing.xs,
@@ -289,7 +249,7 @@ function PurchaseForm({ plans, gateways }: PurchaseFormProps) {
         }}
       >
         {busy ? <span className="cinavo-spinner" aria-hidden="true" /> : <CreditCard size={22} aria-hidden="true" />}
-        <span dir="auto">{busy ? T.redirecting : user ? T.pay : T.signInToBuy}</span>
+        <span>{busy ? T.redirecting : user ? T.pay : T.signInToBuy}</span>
       </Pressable>
     </>
   );
@@ -327,7 +287,7 @@ export function SubscriptionScreen() {
           margin: '0 auto',
         }}
       >
-        <Header />
+        <ScreenHeader heading={T.heading} minHeight={52} gap={spacing.xs} />
         <SubscriptionBody />
       </div>
     </Screen>

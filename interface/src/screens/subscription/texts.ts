@@ -1,7 +1,6 @@
 // Every text of the subscription and payment result screens, in one place.
 export const SUBSCRIPTION_SCREEN_TEXTS = {
   heading: 'خرید اشتراک',
-  back: 'بازگشت',
   loadingPlans: 'در حال دریافت پلن‌های اشتراک…',
   freeTitle: 'تماشای فیلم‌ها رایگان است',
   freeText: 'در حال حاضر دسترسی رایگان برای همه فعال است و نیازی به خرید اشتراک ندارید.',

@@ -17,7 +17,6 @@ export function ActionRow({ routeSlug, playable, isFavorite, onFavorite }: Actio
     <div
       style={{
         display: 'flex',
-        flexDirection: 'row-reverse',
         flexWrap: 'wrap',
         alignItems: 'center',
         gap: spacing.sm,
@@ -35,13 +34,12 @@ export function ActionRow({ routeSlug, playable, isFavorite, onFavorite }: Actio
             color: colors.text,
             fontFamily: fonts.bold,
             display: 'flex',
-            flexDirection: 'row-reverse',
             alignItems: 'center',
             gap: spacing.xs,
           }}
         >
           <Play size={20} weight="fill" color={colors.text} aria-hidden="true" />
-          <span dir="auto">{TITLE_TEXTS.watch}</span>
+          <span>{TITLE_TEXTS.watch}</span>
         </Pressable>
       ) : null}
       <Pressable

@@ -14,21 +14,13 @@ export function SeasonsSection({ routeSlug, seasons }: { routeSlug: string; seas
       <SectionHeading>{TITLE_TEXTS.seasonsHeading}</SectionHeading>
       {seasons.map((season, seasonIndex) => (
         <div key={seasonIndex}>
-          <p
-            dir="auto"
-            style={{
-              margin: `${spacing.xs}px 0`,
-              color: colors.brandLight,
-              fontFamily: fonts.bold,
-              textAlign: 'right',
-            }}
-          >
+          <p style={{ margin: `${spacing.xs}px 0`, color: colors.brandLight, fontFamily: fonts.bold }}>
             {`${TITLE_TEXTS.seasonPrefix}${String(season.season)}`}
           </p>
-          <div style={{ display: 'flex', flexDirection: 'row-reverse', flexWrap: 'wrap', gap: spacing.xs }}>
+          <div style={{ display: 'flex', flexWrap: 'wrap', gap: spacing.xs }}>
             {season.episodes.map((episode, episodeIndex) => (
               // The download button of each episode joins this group, 5 apart.
-              <div key={episodeIndex} style={{ display: 'flex', flexDirection: 'row-reverse', gap: 5 }}>
+              <div key={episodeIndex} style={{ display: 'flex', gap: 5 }}>
                 <Pressable
                   aria-label={`${TITLE_TEXTS.playEpisodePrefix}${String(episode.episode)}`}
                   onPress={() =>
@@ -46,13 +38,12 @@ export function SeasonsSection({ routeSlug, seasons }: { routeSlug: string; seas
                     background: colors.surface,
                     border: `1px solid ${colors.border}`,
                     display: 'flex',
-                    flexDirection: 'row-reverse',
                     alignItems: 'center',
                     gap: 6,
                   }}
                 >
                   <Play size={16} color={colors.brandLight} aria-hidden="true" />
-                  <span dir="auto" style={{ color: colors.text, fontFamily: fonts.regular }}>
+                  <span style={{ color: colors.text, fontFamily: fonts.regular }}>
                     {`${TITLE_TEXTS.episodePrefix}${String(episode.episode)}`}
                   </span>
                 </Pressable>

@@ -4,14 +4,12 @@ import { colors, fonts, spacing } from '../../shell/theme';
 export function SectionHeading({ children }: { children: ReactNode }) {
   return (
     <h2
-      dir="auto"
       style={{
         margin: `${spacing.xl}px 0 ${spacing.sm}px`,
         color: colors.text,
         fontFamily: fonts.bold,
         fontSize: 20,
         fontWeight: 'normal',
-        textAlign: 'right',
       }}
     >
       {children}

@@ -1,6 +1,6 @@
 import { CoverImage } from '../../shell/CoverImage';
 import { colors } from '../../shell/theme';
-import { BackButton } from './BackButton';
+import { FloatingBackButton } from './FloatingBackButton';
 
 export function TitleHero({ backdropUrl }: { backdropUrl: string | null }) {
   return (
@@ -13,7 +13,7 @@ export function TitleHero({ backdropUrl }: { backdropUrl: string | null }) {
           background: `linear-gradient(to bottom, transparent, ${colors.background})`,
         }}
       />
-      <BackButton />
+      <FloatingBackButton />
     </div>
   );
 }

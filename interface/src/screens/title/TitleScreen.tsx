@@ -4,15 +4,17 @@ import { catalogKeys, getTitle } from '../../client/catalog';
 import { shownTitle, type Title } from '../../client/titles';
 import { useAuthStore } from '../../shell/authStore';
 import { useNavigationActions, useRouteParams } from '../../shell/navigator';
+import { QueryBlock } from '../../shell/QueryBlock';
 import { Screen } from '../../shell/Screen';
 import { ErrorState, LoadingState } from '../../shell/StatusStates';
 import { colors, fonts, spacing, type } from '../../shell/theme';
 import { ActionRow } from './ActionRow';
-import { BackButton } from './BackButton';
+import { FloatingBackButton } from './FloatingBackButton';
 import { SeasonsSection } from './SeasonsSection';
 import { SectionHeading } from './SectionHeading';
 import { TitleHero } from './TitleHero';
-import { actorsLine, canPlayFilm, factsLine, genresLine } from './titleRules';
+import { PartsLine } from './PartsLine';
+import { actorParts, canPlayFilm, factParts, genreParts } from './titleRules';
 import { TITLE_TEXTS } from './texts';
 import { useFavorite } from './useFavorite';
 
@@ -21,17 +23,14 @@ const FACTS: CSSProperties = {
   color: colors.muted,
   fontFamily: fonts.regular,
   lineHeight: '26px',
-  textAlign: 'right',
 };
 
 function StatusView({ children }: { children: ReactNode }) {
   return (
-    <Screen>
-      <div style={{ position: 'relative', minHeight: '100%', paddingTop: 100 }}>
-        <BackButton />
-        {children}
-      </div>
-    </Screen>
+    <div style={{ position: 'relative', minHeight: '100%', paddingTop: 100 }}>
+      <FloatingBackButton />
+      {children}
+    </div>
   );
 }
 
@@ -39,8 +38,8 @@ function TitleBody({ title, routeSlug }: { title: Title; routeSlug: string }) {
   const { push } = useNavigationActions();
   const signedIn = useAuthStore((state) => state.user !== null);
   const favorite = useFavorite(title.slug, signedIn);
-  const facts = factsLine(title);
-  const actors = actorsLine(title);
+  const facts = factParts(title);
+  const actors = actorParts(title);
   return (
     <div style={{ position: 'relative', padding: spacing.md, marginTop: -30 }}>
       <h1
@@ -51,21 +50,17 @@ function TitleBody({ title, routeSlug }: { title: Title; routeSlug: string }) {
           fontFamily: fonts.bold,
           fontSize: type.heading,
           fontWeight: 'normal',
-          textAlign: 'right',
         }}
       >
         {shownTitle(title)}
       </h1>
       {title.originalTitle ? (
-        <p dir="auto" style={{ margin: 0, color: colors.muted, fontSize: 14, textAlign: 'right' }}>
+        <p dir="auto" style={{ margin: 0, color: colors.muted, fontSize: 14 }}>
           {title.originalTitle}
         </p>
       ) : null}
-      {facts ? (
-        <p dir="auto" style={FACTS}>
-          {facts}
-        </p>
-      ) : null}
+      {/* Numbers, Latin and Persian in one line, in the page's direction: the year stands at the right. */}
+      {facts.length > 0 ? <PartsLine parts={facts} separator={TITLE_TEXTS.factsSeparator} style={FACTS} /> : null}
       <ActionRow
         routeSlug={routeSlug}
         playable={canPlayFilm(title)}
@@ -80,22 +75,17 @@ function TitleBody({ title, routeSlug }: { title: Title; routeSlug: string }) {
           fontFamily: fonts.regular,
           fontSize: 15,
           lineHeight: '29px',
-          textAlign: 'right',
         }}
       >
         {title.overview ? title.overview : TITLE_TEXTS.noOverview}
       </p>
       {title.type === 'series' ? <SeasonsSection routeSlug={routeSlug} seasons={title.downloads} /> : null}
       <SectionHeading>{TITLE_TEXTS.genresHeading}</SectionHeading>
-      <p dir="auto" style={FACTS}>
-        {genresLine(title)}
-      </p>
+      <PartsLine parts={genreParts(title)} separator={TITLE_TEXTS.listSeparator} style={FACTS} />
       {actors !== null ? (
         <>
           <SectionHeading>{TITLE_TEXTS.actorsHeading}</SectionHeading>
-          <p dir="auto" style={FACTS}>
-            {actors}
-          </p>
+          <PartsLine parts={actors} separator={TITLE_TEXTS.listSeparator} style={FACTS} />
         </>
       ) : null}
       {/* The comments of this title take their place here. */}
@@ -106,27 +96,28 @@ function TitleBody({ title, routeSlug }: { title: Title; routeSlug: string }) {
 export function TitleScreen() {
   const routeSlug = useRouteParams().slug ?? '';
   const title = useQuery({ queryKey: catalogKeys.title(routeSlug), queryFn: () => getTitle(routeSlug) });
-
-  if (title.isPending) {
-    return (
-      <StatusView>
-        <LoadingState />
-      </StatusView>
-    );
-  }
-  if (title.isError) {
-    return (
-      <StatusView>
-        <ErrorState message={title.error.message} onRetry={() => void title.refetch()} />
-      </StatusView>
-    );
-  }
   return (
     <Screen>
-      <div style={{ paddingBottom: 60 }}>
-        <TitleHero backdropUrl={title.data.backdropUrl} />
-        <TitleBody title={title.data} routeSlug={routeSlug} />
-      </div>
+      <QueryBlock
+        query={title}
+        loading={
+          <StatusView>
+            <LoadingState />
+          </StatusView>
+        }
+        failure={(error, retry) => (
+          <StatusView>
+            <ErrorState message={error.message} onRetry={retry} />
+          </StatusView>
+        )}
+      >
+        {(record) => (
+          <div style={{ paddingBottom: 60 }}>
+            <TitleHero backdropUrl={record.backdropUrl} />
+            <TitleBody title={record} routeSlug={routeSlug} />
+          </div>
+        )}
+      </QueryBlock>
     </Screen>
   );
 }

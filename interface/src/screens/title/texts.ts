@@ -1,6 +1,5 @@
 // Every text the title page shows.
 export const TITLE_TEXTS = {
-  back: 'بازگشت',
   watch: 'تماشا',
   favorite: 'علاقه‌مندی',
   noOverview: 'خلاصه‌ای ثبت نشده است.',

@@ -1,4 +1,5 @@
 import { findHostBridge, type HostBridge } from './hostBridge';
+import { asRecord } from './recordChecks';
 
 export type PaymentWindowResult = { outcome: 'completed'; url: string } | { outcome: 'dismissed' };
 
@@ -19,11 +20,9 @@ function hostFailure(error: unknown): Error {
 }
 
 export function readHostResult(value: unknown): PaymentWindowResult {
-  if (typeof value === 'object' && value !== null) {
-    const { outcome, url } = value as { outcome?: unknown; url?: unknown };
-    if (outcome === 'completed' && typeof url === 'string') return { outcome, url };
-    if (outcome === 'dismissed') return { outcome };
-  }
+  const { outcome, url } = asRecord(value);
+  if (outcome === 'completed' && typeof url === 'string') return { outcome, url };
+  if (outcome === 'dismissed') return { outcome };
   throw new Error(PAYMENT_WINDOW_TEXTS.cannotOpen);
 }
 

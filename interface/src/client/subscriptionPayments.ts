@@ -1,4 +1,4 @@
-import { isCurrency, isNumber, isObject, hasCentsMember, textOrNull, type Currency } from './recordChecks';
+import { isCurrency, isNumber, isRecord, hasCentsMember, textOrNull, type Currency } from './recordChecks';
 import type { GatewayDriver } from './subscriptionPlans';
 import { SUBSCRIPTION_TEXTS } from './subscriptionTexts';
 import { encodedSegment } from './pathSegments';
@@ -32,7 +32,7 @@ const STATUSES: readonly unknown[] = ['pending', 'paid', 'failed'];
 
 export function readSubscriptionPayment(raw: unknown): SubscriptionPayment {
   if (
-    !isObject(raw) ||
+    !isRecord(raw) ||
     typeof raw.id !== 'string' ||
     typeof raw.plan_name !== 'string' ||
     !isNumber(raw.duration_months) ||
@@ -57,7 +57,7 @@ export function readSubscriptionPayment(raw: unknown): SubscriptionPayment {
 }
 
 export function readStartedPayment(payload: unknown): StartedPayment {
-  if (!isObject(payload) || typeof payload.redirect_url !== 'string' || !/^https:\/\//i.test(payload.redirect_url)) {
+  if (!isRecord(payload) || typeof payload.redirect_url !== 'string' || !/^https:\/\//i.test(payload.redirect_url)) {
     throw new Error(SUBSCRIPTION_TEXTS.invalidGatewayAddress);
   }
   return { payment: readSubscriptionPayment(payload.payment), redirectUrl: payload.redirect_url };

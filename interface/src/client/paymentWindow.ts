@@ -1,4 +1,4 @@
-import { findHostBridge, type HostBridge } from './hostBridge';
+import { findHostBridge, hostFailure, type HostBridge } from './hostBridge';
 import { asRecord } from './recordChecks';
 
 export type PaymentWindowResult = { outcome: 'completed'; url: string } | { outcome: 'dismissed' };
@@ -15,10 +15,6 @@ export const PAYMENT_WINDOW_TEXTS = {
   cannotOpen: 'پنجره پرداخت باز نشد.',
 } as const;
 
-function hostFailure(error: unknown): Error {
-  return new Error(typeof error === 'string' && error !== '' ? error : PAYMENT_WINDOW_TEXTS.cannotOpen);
-}
-
 export function readHostResult(value: unknown): PaymentWindowResult {
   const { outcome, url } = asRecord(value);
   if (outcome === 'completed' && typeof url === 'string') return { outcome, url };
@@ -31,7 +27,7 @@ async function openInHost(bridge: HostBridge, url: string, returnUrl: string): P
   try {
     answer = await bridge.invoke(PAYMENT_WINDOW_OPERATION, { url, return_url: returnUrl });
   } catch (error) {
-    throw hostFailure(error);
+    throw hostFailure(error, PAYMENT_WINDOW_TEXTS.cannotOpen);
   }
   return readHostResult(answer);
 }

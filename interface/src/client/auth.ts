@@ -4,9 +4,6 @@ import { TRANSPORT_TEXTS } from './texts';
 import { apiRequest } from './transport';
 import { tokenStore } from './tokenStore';
 
-// The stored token as a cache entry, for screens that decide on its presence; sign-in invalidates it.
-export const ACCESS_TOKEN_KEY = ['access-token'] as const;
-
 export interface User {
   id: unknown;
   name: string;

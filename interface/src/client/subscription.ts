@@ -1,7 +1,9 @@
 import { asRecord } from './recordChecks';
 import { apiRequest } from './transport';
 
-export const CURRENT_SUBSCRIPTION_KEY = ['current-subscription'] as const;
+export const subscriptionKeys = {
+  current: () => ['current-subscription'] as const,
+};
 
 export interface CurrentSubscription {
   isActive: boolean;

@@ -7,7 +7,9 @@ import { apiRequest } from './transport';
 // The gateway sends the user back here; the desktop host catches the navigation (see paymentWindow).
 export const MOBILE_PAYMENT_RETURN_URL = 'cinavo://subscription/result';
 
-export const subscriptionPaymentKey = (id: string) => ['subscription-payment', id] as const;
+export const subscriptionPaymentKeys = {
+  payment: (id: string) => ['subscription-payment', id] as const,
+};
 
 export type PaymentStatus = 'pending' | 'paid' | 'failed';
 

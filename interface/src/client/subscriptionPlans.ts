@@ -2,7 +2,9 @@ import { isNumber, isRecord } from './recordChecks';
 import { SUBSCRIPTION_TEXTS } from './subscriptionTexts';
 import { apiRequest } from './transport';
 
-export const SUBSCRIPTION_PLANS_KEY = ['subscription-plans'] as const;
+export const subscriptionPlanKeys = {
+  plans: () => ['subscription-plans'] as const,
+};
 
 export interface SubscriptionPlan {
   id: string;

@@ -2,7 +2,9 @@ import { hasCentsMember, isCurrency, isNumber, isRecord, textOrNull, type Curren
 import { SUBSCRIPTION_TEXTS } from './subscriptionTexts';
 import { apiRequest } from './transport';
 
-export const SUBSCRIPTION_PURCHASES_KEY = ['subscription-purchases'] as const;
+export const subscriptionPurchaseKeys = {
+  purchases: () => ['subscription-purchases'] as const,
+};
 
 export interface SubscriptionPurchase {
   id: string;

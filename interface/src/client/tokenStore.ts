@@ -16,6 +16,11 @@ export const TOKEN_STORE_TEXTS = {
   clearFailed: 'پاک‌سازی اطلاعات ورود انجام نشد.',
 } as const;
 
+// The stored token as a cache entry, for screens that decide on its presence; sign-in invalidates it.
+export const tokenKeys = {
+  accessToken: () => ['access-token'] as const,
+};
+
 export const tokenStore: TokenStore = {
   async get() {
     const bridge = findHostBridge();

@@ -13,6 +13,11 @@ export interface LocalProgressEntry {
 
 const MAX_ENTRIES = 20;
 
+// The profile re-reads it on every visit, since the watch screen writes the store meanwhile.
+export const localProgressKeys = {
+  entries: () => ['local-progress'] as const,
+};
+
 // Entries are written by this client only, but the store outlives releases: anything that does
 // not have the shape is left out rather than breaking the screens that list it.
 function readEntry(record: unknown): LocalProgressEntry | null {

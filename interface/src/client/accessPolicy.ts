@@ -1,6 +1,8 @@
 import { apiRequest } from './transport';
 
-export const ACCESS_POLICY_KEY = ['access-policy'] as const;
+export const accessPolicyKeys = {
+  policy: () => ['access-policy'] as const,
+};
 
 export interface AccessPolicy {
   isFreeAccessEnabled: boolean;

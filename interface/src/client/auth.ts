@@ -1,10 +1,8 @@
 import { ApiError } from './apiError';
+import { asRecord, type JsonRecord } from './recordChecks';
 import { TRANSPORT_TEXTS } from './texts';
 import { apiRequest } from './transport';
 import { tokenStore } from './tokenStore';
-
-// The stored token as a cache entry, for screens that decide on its presence; sign-in invalidates it.
-export const ACCESS_TOKEN_KEY = ['access-token'] as const;
 
 export interface User {
   id: unknown;
@@ -16,7 +14,7 @@ export interface User {
   createdAt: string | null;
 }
 
-function firstPresent(record: Record<string, unknown>, snake: string, camel: string): string | null {
+function firstPresent(record: JsonRecord, snake: string, camel: string): string | null {
   for (const value of [record[snake], record[camel]]) {
     if (value !== undefined && value !== null) return value as string;
   }
@@ -25,7 +23,7 @@ function firstPresent(record: Record<string, unknown>, snake: string, camel: str
 
 // Lenient: values are taken as received, and an already mapped record maps to itself.
 export function mapUser(raw: unknown): User {
-  const record = typeof raw === 'object' && raw !== null ? (raw as Record<string, unknown>) : {};
+  const record = asRecord(raw);
   return {
     id: record.id,
     name: record.name as string,

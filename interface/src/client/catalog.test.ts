@@ -91,8 +91,13 @@ describe('readPagination', () => {
     expect(readPagination(meta)).toEqual(pagination);
   });
 
-  it('fails a page whose meta is null', () => {
-    expect(() => readPagination(null)).toThrow('پاسخ نامعتبر از سرور دریافت شد.');
+  // A list is not the page object either, even though it can be indexed like one.
+  it.each([
+    ['null', null],
+    ['a list', [{ pagination: {} }]],
+    ['text', 'page'],
+  ])('fails a page whose meta is %s', (_case, meta) => {
+    expect(() => readPagination(meta)).toThrow('پاسخ نامعتبر از سرور دریافت شد.');
   });
 });
 

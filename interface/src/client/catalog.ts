@@ -1,6 +1,7 @@
 import { CATALOG_TEXTS } from './catalogTexts';
 import { encodedSegment } from './pathSegments';
-import { asObject, asText, mapTitle, type Title } from './titles';
+import { asRecord, isRecord } from './recordChecks';
+import { asText, mapTitle, type Title } from './titles';
 import { apiRequest } from './transport';
 
 export type SortKey =
@@ -112,8 +113,8 @@ function countOr(value: unknown, fallback: number): number {
 
 // Further pages are asked for on has_more alone, never by comparing page numbers.
 export function readPagination(meta: unknown): Pagination {
-  if (meta === null || typeof meta !== 'object') throw new Error(CATALOG_TEXTS.invalidPayload);
-  const page = asObject((meta as Record<string, unknown>).pagination);
+  if (!isRecord(meta)) throw new Error(CATALOG_TEXTS.invalidPayload);
+  const page = asRecord(meta.pagination);
   return {
     currentPage: countOr(page.current_page, 1),
     perPage: countOr(page.per_page, 20),
@@ -131,7 +132,7 @@ export function readCatalogPage(data: unknown, meta: unknown): CatalogPage {
 }
 
 export function readFilterOptions(data: unknown): CatalogFilterOptions {
-  const payload = asObject(data);
+  const payload = asRecord(data);
   const { genres, countries, age_ratings: ageRatings, year_min: yearMin, year_max: yearMax } = payload;
   if (
     !Array.isArray(genres) ||
@@ -144,7 +145,7 @@ export function readFilterOptions(data: unknown): CatalogFilterOptions {
   }
   return {
     genres: genres
-      .map(asObject)
+      .map(asRecord)
       .filter((genre) => typeof genre.slug === 'string' && typeof genre.name === 'string')
       .map((genre) => ({ slug: genre.slug as string, name: genre.name as string })),
     countries: countries.filter((country): country is string => typeof country === 'string'),
@@ -157,7 +158,7 @@ export function readFilterOptions(data: unknown): CatalogFilterOptions {
 export function readSlides(data: unknown): HomeSlide[] {
   if (!Array.isArray(data)) throw new Error(CATALOG_TEXTS.invalidPayload);
   return data.map((element) => {
-    const slide = asObject(element);
+    const slide = asRecord(element);
     return { bannerUrl: asText(slide.banner_url), title: mapTitle(slide.movie) };
   });
 }

@@ -1,5 +1,6 @@
 import { DEFAULT_SORT, SORT_KEYS, type CatalogParams, type SortKey } from './catalog';
 import { CATALOG_TEXTS } from './catalogTexts';
+import { isRecord } from './recordChecks';
 import { apiRequest } from './transport';
 
 export interface Category {
@@ -12,11 +13,8 @@ export interface Category {
   itemsCount: number;
 }
 
-function readCategory(element: unknown): Category {
-  if (typeof element !== 'object' || element === null || Array.isArray(element)) {
-    throw new Error(CATALOG_TEXTS.invalidCategory);
-  }
-  const raw = element as Record<string, unknown>;
+function readCategory(raw: unknown): Category {
+  if (!isRecord(raw)) throw new Error(CATALOG_TEXTS.invalidCategory);
   const { key, title, default_title: defaultTitle, kind, url, image_url: imageUrl, items_count: itemsCount } = raw;
   if (
     typeof key !== 'string' ||

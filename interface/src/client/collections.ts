@@ -1,6 +1,6 @@
 import { CATALOG_TEXTS } from './catalogTexts';
 import { encodedSegment } from './pathSegments';
-import { asObject } from './titles';
+import { asRecord, isRecord } from './recordChecks';
 import { apiRequest } from './transport';
 
 // Values are taken as the service sends them, without type checks; the types say what it sends.
@@ -22,7 +22,7 @@ export interface Collection {
 }
 
 function mapCollectionItem(element: unknown): CollectionItem {
-  const raw = asObject(element);
+  const raw = asRecord(element);
   return {
     id: raw.id as string,
     title: raw.title as string | null | undefined,
@@ -34,7 +34,7 @@ function mapCollectionItem(element: unknown): CollectionItem {
 }
 
 export function mapCollection(element: unknown): Collection {
-  const raw = asObject(element);
+  const raw = asRecord(element);
   return {
     id: raw.id as string,
     name: raw.name as string,
@@ -51,7 +51,7 @@ export function readCollections(data: unknown): Collection[] {
 }
 
 export function readCollection(data: unknown): Collection {
-  if (typeof data !== 'object' || data === null || Array.isArray(data)) throw new Error(CATALOG_TEXTS.invalidPayload);
+  if (!isRecord(data)) throw new Error(CATALOG_TEXTS.invalidPayload);
   return mapCollection(data);
 }
 

@@ -1,5 +1,6 @@
 import { CATALOG_TEXTS } from './catalogTexts';
 import { segmentedPath } from './pathSegments';
+import { isRecord } from './recordChecks';
 import { mapTitle, type Title } from './titles';
 import { apiRequest } from './transport';
 
@@ -9,8 +10,8 @@ export function readFavorites(data: unknown): Title[] {
 }
 
 export function readFavoriteState(data: unknown): boolean {
-  if (typeof data !== 'object' || data === null) throw new Error(CATALOG_TEXTS.invalidPayload);
-  return (data as Record<string, unknown>).is_favorite === true;
+  if (!isRecord(data)) throw new Error(CATALOG_TEXTS.invalidPayload);
+  return data.is_favorite === true;
 }
 
 export async function getFavorites(): Promise<Title[]> {

@@ -14,3 +14,10 @@ export function findHostBridge(): HostBridge | null {
   const bridge = window.__CINAVO_HOST__;
   return bridge && typeof bridge.invoke === 'function' ? bridge : null;
 }
+
+// The host rejects with a string: its own words (a fixed Persian sentence or the credential store's
+// description), which reach the user unchanged. A rejection without words, or of another kind than
+// the contract's, carries the caller's own Persian text instead.
+export function hostFailure(rejection: unknown, fallback: string): Error {
+  return new Error(typeof rejection === 'string' && rejection !== '' ? rejection : fallback);
+}

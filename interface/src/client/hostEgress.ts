@@ -1,4 +1,5 @@
 import type { HostBridge } from './hostBridge';
+import { asRecord } from './recordChecks';
 
 // Wire form of the host's HTTP egress (bridge operations; ids are numbers, bytes travel as base64):
 //   http.fetch            {method, url, headers: [name, value][], body?: base64, maxRedirections?} → request id
@@ -43,14 +44,8 @@ function decodeChunk(answer: unknown): Uint8Array {
 }
 
 function readSendAnswer(answer: unknown): SendAnswer {
-  const value = answer as Partial<SendAnswer> | null;
-  if (
-    value === null ||
-    typeof value !== 'object' ||
-    typeof value.status !== 'number' ||
-    typeof value.rid !== 'number' ||
-    !Array.isArray(value.headers)
-  ) {
+  const value: Partial<SendAnswer> = asRecord(answer);
+  if (typeof value.status !== 'number' || typeof value.rid !== 'number' || !Array.isArray(value.headers)) {
     throw new TypeError('The host answered a send with an unreadable response.');
   }
   return {

@@ -1,4 +1,5 @@
-import { findHostBridge, type HostBridge } from './hostBridge';
+import { findHostBridge, hostFailure, type HostBridge } from './hostBridge';
+import { asRecord } from './recordChecks';
 
 export type PaymentWindowResult = { outcome: 'completed'; url: string } | { outcome: 'dismissed' };
 
@@ -14,16 +15,10 @@ export const PAYMENT_WINDOW_TEXTS = {
   cannotOpen: 'پنجره پرداخت باز نشد.',
 } as const;
 
-function hostFailure(error: unknown): Error {
-  return new Error(typeof error === 'string' && error !== '' ? error : PAYMENT_WINDOW_TEXTS.cannotOpen);
-}
-
 export function readHostResult(value: unknown): PaymentWindowResult {
-  if (typeof value === 'object' && value !== null) {
-    const { outcome, url } = value as { outcome?: unknown; url?: unknown };
-    if (outcome === 'completed' && typeof url === 'string') return { outcome, url };
-    if (outcome === 'dismissed') return { outcome };
-  }
+  const { outcome, url } = asRecord(value);
+  if (outcome === 'completed' && typeof url === 'string') return { outcome, url };
+  if (outcome === 'dismissed') return { outcome };
   throw new Error(PAYMENT_WINDOW_TEXTS.cannotOpen);
 }
 
@@ -32,7 +27,7 @@ async function openInHost(bridge: HostBridge, url: string, returnUrl: string): P
   try {
     answer = await bridge.invoke(PAYMENT_WINDOW_OPERATION, { url, return_url: returnUrl });
   } catch (error) {
-    throw hostFailure(error);
+    throw hostFailure(error, PAYMENT_WINDOW_TEXTS.cannotOpen);
   }
   return readHostResult(answer);
 }

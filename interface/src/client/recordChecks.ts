@@ -1,8 +1,13 @@
-// Small shape checks shared by the strict readers of the service's records.
-export type JsonObject = Record<string, unknown>;
+// The one object-shape check of the client: a JSON object, never null and never a list.
+export type JsonRecord = Record<string, unknown>;
 
-export function isObject(value: unknown): value is JsonObject {
+export function isRecord(value: unknown): value is JsonRecord {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+// For lenient readers: anything that is not an object reads as one without members.
+export function asRecord(value: unknown): JsonRecord {
+  return isRecord(value) ? value : {};
 }
 
 export function isNumber(value: unknown): value is number {
@@ -20,6 +25,6 @@ export function isCurrency(value: unknown): value is Currency {
 }
 
 // The member must be there; null stands for "no dollar price".
-export function hasCentsMember(record: JsonObject): boolean {
+export function hasCentsMember(record: JsonRecord): boolean {
   return 'amount_usd_cents' in record && (record.amount_usd_cents === null || isNumber(record.amount_usd_cents));
 }

@@ -1,6 +1,9 @@
+import { asRecord } from './recordChecks';
 import { apiRequest } from './transport';
 
-export const CURRENT_SUBSCRIPTION_KEY = ['current-subscription'] as const;
+export const subscriptionKeys = {
+  current: () => ['current-subscription'] as const,
+};
 
 export interface CurrentSubscription {
   isActive: boolean;
@@ -10,7 +13,7 @@ export interface CurrentSubscription {
 }
 
 export function mapCurrentSubscription(raw: unknown): CurrentSubscription {
-  const record = typeof raw === 'object' && raw !== null ? (raw as Record<string, unknown>) : {};
+  const record = asRecord(raw);
   return {
     isActive: record.is_active === true,
     remainingDays: (record.remaining_days ?? 0) as number,

@@ -1,4 +1,4 @@
-import { isCurrency, isNumber, isObject, hasCentsMember, textOrNull, type Currency } from './recordChecks';
+import { isCurrency, isNumber, isRecord, hasCentsMember, textOrNull, type Currency } from './recordChecks';
 import type { GatewayDriver } from './subscriptionPlans';
 import { SUBSCRIPTION_TEXTS } from './subscriptionTexts';
 import { encodedSegment } from './pathSegments';
@@ -7,7 +7,9 @@ import { apiRequest } from './transport';
 // The gateway sends the user back here; the desktop host catches the navigation (see paymentWindow).
 export const MOBILE_PAYMENT_RETURN_URL = 'cinavo://subscription/result';
 
-export const subscriptionPaymentKey = (id: string) => ['subscription-payment', id] as const;
+export const subscriptionPaymentKeys = {
+  payment: (id: string) => ['subscription-payment', id] as const,
+};
 
 export type PaymentStatus = 'pending' | 'paid' | 'failed';
 
@@ -32,7 +34,7 @@ const STATUSES: readonly unknown[] = ['pending', 'paid', 'failed'];
 
 export function readSubscriptionPayment(raw: unknown): SubscriptionPayment {
   if (
-    !isObject(raw) ||
+    !isRecord(raw) ||
     typeof raw.id !== 'string' ||
     typeof raw.plan_name !== 'string' ||
     !isNumber(raw.duration_months) ||
@@ -57,7 +59,7 @@ export function readSubscriptionPayment(raw: unknown): SubscriptionPayment {
 }
 
 export function readStartedPayment(payload: unknown): StartedPayment {
-  if (!isObject(payload) || typeof payload.redirect_url !== 'string' || !/^https:\/\//i.test(payload.redirect_url)) {
+  if (!isRecord(payload) || typeof payload.redirect_url !== 'string' || !/^https:\/\//i.test(payload.redirect_url)) {
     throw new Error(SUBSCRIPTION_TEXTS.invalidGatewayAddress);
   }
   return { payment: readSubscriptionPayment(payload.payment), redirectUrl: payload.redirect_url };

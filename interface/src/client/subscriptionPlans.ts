@@ -1,8 +1,10 @@
-import { isNumber, isObject } from './recordChecks';
+import { isNumber, isRecord } from './recordChecks';
 import { SUBSCRIPTION_TEXTS } from './subscriptionTexts';
 import { apiRequest } from './transport';
 
-export const SUBSCRIPTION_PLANS_KEY = ['subscription-plans'] as const;
+export const subscriptionPlanKeys = {
+  plans: () => ['subscription-plans'] as const,
+};
 
 export interface SubscriptionPlan {
   id: string;
@@ -30,7 +32,7 @@ const DRIVERS: readonly unknown[] = ['payping', 'heleket', 'nowpayments'];
 
 function readPlan(raw: unknown): SubscriptionPlan {
   if (
-    !isObject(raw) ||
+    !isRecord(raw) ||
     typeof raw.id !== 'string' ||
     typeof raw.name !== 'string' ||
     !isNumber(raw.duration_months) ||
@@ -51,12 +53,12 @@ function readPlan(raw: unknown): SubscriptionPlan {
 }
 
 function readGateway(raw: unknown): PaymentGateway | null {
-  if (!isObject(raw) || !DRIVERS.includes(raw.driver) || typeof raw.name !== 'string') return null;
+  if (!isRecord(raw) || !DRIVERS.includes(raw.driver) || typeof raw.name !== 'string') return null;
   return { driver: raw.driver as GatewayDriver, name: raw.name };
 }
 
 export function readSubscriptionPlans(payload: unknown): SubscriptionPlans {
-  if (!isObject(payload) || !Array.isArray(payload.plans) || !Array.isArray(payload.gateways)) {
+  if (!isRecord(payload) || !Array.isArray(payload.plans) || !Array.isArray(payload.gateways)) {
     throw new Error(SUBSCRIPTION_TEXTS.invalidPlanList);
   }
   return {

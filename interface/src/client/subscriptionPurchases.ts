@@ -1,8 +1,10 @@
-import { hasCentsMember, isCurrency, isNumber, isObject, textOrNull, type Currency } from './recordChecks';
+import { hasCentsMember, isCurrency, isNumber, isRecord, textOrNull, type Currency } from './recordChecks';
 import { SUBSCRIPTION_TEXTS } from './subscriptionTexts';
 import { apiRequest } from './transport';
 
-export const SUBSCRIPTION_PURCHASES_KEY = ['subscription-purchases'] as const;
+export const subscriptionPurchaseKeys = {
+  purchases: () => ['subscription-purchases'] as const,
+};
 
 export interface SubscriptionPurchase {
   id: string;
@@ -20,11 +22,11 @@ export interface SubscriptionPurchase {
 
 function readPurchase(raw: unknown): SubscriptionPurchase {
   if (
-    !isObject(raw) ||
+    !isRecord(raw) ||
     typeof raw.id !== 'string' ||
     typeof raw.plan_name !== 'string' ||
     !isNumber(raw.duration_months) ||
-    !isObject(raw.gateway) ||
+    !isRecord(raw.gateway) ||
     typeof raw.gateway.name !== 'string' ||
     !isNumber(raw.amount_irr) ||
     !hasCentsMember(raw) ||

@@ -1,3 +1,5 @@
+import { asRecord, type JsonRecord } from './recordChecks';
+
 // The title record every catalogue reader shares. The mapper is lenient on purpose: a wrong or
 // missing member becomes a default and no title is ever rejected.
 export type TitleType = 'movie' | 'series';
@@ -98,12 +100,6 @@ export type Title = Film | Series;
 export const SUBTITLE_DEFAULT_LABEL = 'زیرنویس';
 const SUBTITLE_DEFAULT_LANGUAGE = 'fa';
 
-type JsonRecord = Record<string, unknown>;
-
-export function asObject(value: unknown): JsonRecord {
-  return typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as JsonRecord) : {};
-}
-
 export function asText(value: unknown): string | null {
   return typeof value === 'string' ? value : null;
 }
@@ -122,7 +118,7 @@ export function asFlag(value: unknown): boolean {
 
 // Every element passes the object coercion first, so a null or scalar element becomes a record of defaults.
 function mapEach<T>(value: unknown, map: (record: JsonRecord) => T): T[] {
-  return asList(value).map((element) => map(asObject(element)));
+  return asList(value).map((element) => map(asRecord(element)));
 }
 
 function mapGenre(raw: JsonRecord): Genre {
@@ -186,7 +182,7 @@ function mapSeason(raw: JsonRecord): Season {
 }
 
 export function mapTitle(raw: unknown): Title {
-  const record = asObject(raw);
+  const record = asRecord(raw);
   const fields: TitleFields = {
     id: asText(record.id) ?? '',
     slug: asText(record.slug) ?? '',

@@ -1,5 +1,6 @@
 // @vitest-environment node
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import type { TokenStore } from './tokenStore';
 
 async function freshTokenStore() {
   vi.resetModules();
@@ -42,6 +43,18 @@ describe('tokenStore inside the host', () => {
       ['set_access_token', { token: 't-1' }],
       ['clear_access_token'],
     ]);
+  });
+
+  // Outside the contract's string rejections the user still reads a Persian sentence, not a raw error.
+  it.each<[string, (store: TokenStore) => Promise<unknown>, string]>([
+    ['read', (store) => store.get(), 'خواندن اطلاعات ورود انجام نشد.'],
+    ['save', (store) => store.set('t-1'), 'ذخیرهٔ اطلاعات ورود انجام نشد.'],
+    ['clear', (store) => store.clear(), 'پاک\u200cسازی اطلاعات ورود انجام نشد.'],
+  ])('gives a %s refused without words its fixed text', async (_operation, call, message) => {
+    for (const rejection of ['', new TypeError('postMessage failed'), undefined]) {
+      vi.stubGlobal('window', { __CINAVO_HOST__: { invoke: () => Promise.reject(rejection) } });
+      await expect(call(await freshTokenStore())).rejects.toThrow(new Error(message));
+    }
   });
 
   it('reads an empty answer as no token', async () => {

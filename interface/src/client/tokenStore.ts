@@ -1,4 +1,4 @@
-import { findHostBridge } from './hostBridge';
+import { findHostBridge, hostFailure } from './hostBridge';
 
 export interface TokenStore {
   get(): Promise<string | null>;
@@ -9,16 +9,24 @@ export interface TokenStore {
 // Outside the host the token lives only as long as the page.
 let memoryToken: string | null = null;
 
-function hostFailure(error: unknown): Error {
-  return error instanceof Error ? error : new Error(String(error));
-}
+// The host's own texts for a store job that failed; used when a rejection carries no words.
+export const TOKEN_STORE_TEXTS = {
+  readFailed: 'خواندن اطلاعات ورود انجام نشد.',
+  saveFailed: 'ذخیرهٔ اطلاعات ورود انجام نشد.',
+  clearFailed: 'پاک‌سازی اطلاعات ورود انجام نشد.',
+} as const;
+
+// The stored token as a cache entry, for screens that decide on its presence; sign-in invalidates it.
+export const tokenKeys = {
+  accessToken: () => ['access-token'] as const,
+};
 
 export const tokenStore: TokenStore = {
   async get() {
     const bridge = findHostBridge();
     if (!bridge) return memoryToken;
-    const token = await bridge.invoke('get_access_token').catch((error: unknown) => {
-      throw hostFailure(error);
+    const token = await bridge.invoke('get_access_token').catch((rejection: unknown) => {
+      throw hostFailure(rejection, TOKEN_STORE_TEXTS.readFailed);
     });
     return typeof token === 'string' && token !== '' ? token : null;
   },
@@ -28,8 +36,8 @@ export const tokenStore: TokenStore = {
       memoryToken = token;
       return;
     }
-    await bridge.invoke('set_access_token', { token }).catch((error: unknown) => {
-      throw hostFailure(error);
+    await bridge.invoke('set_access_token', { token }).catch((rejection: unknown) => {
+      throw hostFailure(rejection, TOKEN_STORE_TEXTS.saveFailed);
     });
   },
   async clear() {
@@ -38,8 +46,8 @@ export const tokenStore: TokenStore = {
       memoryToken = null;
       return;
     }
-    await bridge.invoke('clear_access_token').catch((error: unknown) => {
-      throw hostFailure(error);
+    await bridge.invoke('clear_access_token').catch((rejection: unknown) => {
+      throw hostFailure(rejection, TOKEN_STORE_TEXTS.clearFailed);
     });
   },
 };

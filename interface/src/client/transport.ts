@@ -2,6 +2,7 @@ import { ApiError, kindForStatus } from './apiError';
 import { API_BASE_URL, API_ORIGIN, API_PATH_PREFIX } from './config';
 import { findHostBridge, type HostBridge } from './hostBridge';
 import { fetchThroughHost } from './hostEgress';
+import { isRecord } from './recordChecks';
 import { TRANSPORT_TEXTS } from './texts';
 import { tokenStore } from './tokenStore';
 
@@ -58,15 +59,7 @@ export async function buildStandardHeaders(accept: string, options: RequestOptio
 }
 
 function isEnvelope(value: unknown): value is ApiEnvelope {
-  return (
-    typeof value === 'object' &&
-    value !== null &&
-    !Array.isArray(value) &&
-    'success' in value &&
-    'data' in value &&
-    'meta' in value &&
-    'errors' in value
-  );
+  return isRecord(value) && 'success' in value && 'data' in value && 'meta' in value && 'errors' in value;
 }
 
 interface Deadline {

@@ -1,4 +1,5 @@
 import { persistentStore, STORAGE_KEYS } from '../client/persistentStore';
+import { isNumber, isRecord } from '../client/recordChecks';
 
 export interface LocalProgressEntry {
   slug: string;
@@ -12,17 +13,17 @@ export interface LocalProgressEntry {
 
 const MAX_ENTRIES = 20;
 
-function isFiniteNumber(value: unknown): value is number {
-  return typeof value === 'number' && Number.isFinite(value);
-}
+// The profile re-reads it on every visit, since the watch screen writes the store meanwhile.
+export const localProgressKeys = {
+  entries: () => ['local-progress'] as const,
+};
 
 // Entries are written by this client only, but the store outlives releases: anything that does
 // not have the shape is left out rather than breaking the screens that list it.
-function readEntry(raw: unknown): LocalProgressEntry | null {
-  if (typeof raw !== 'object' || raw === null) return null;
-  const record = raw as Record<string, unknown>;
+function readEntry(record: unknown): LocalProgressEntry | null {
+  if (!isRecord(record)) return null;
   if (typeof record.slug !== 'string' || typeof record.title !== 'string') return null;
-  if (!isFiniteNumber(record.position) || !isFiniteNumber(record.duration)) return null;
+  if (!isNumber(record.position) || !isNumber(record.duration)) return null;
   const entry: LocalProgressEntry = {
     slug: record.slug,
     title: record.title,
@@ -30,8 +31,8 @@ function readEntry(raw: unknown): LocalProgressEntry | null {
     duration: record.duration,
     updatedAt: typeof record.updatedAt === 'string' ? record.updatedAt : '',
   };
-  if (isFiniteNumber(record.season)) entry.season = record.season;
-  if (isFiniteNumber(record.episode)) entry.episode = record.episode;
+  if (isNumber(record.season)) entry.season = record.season;
+  if (isNumber(record.episode)) entry.episode = record.episode;
   return entry;
 }
 

@@ -1,7 +1,7 @@
 import { focusManager, useQuery, useQueryClient } from '@tanstack/react-query';
 import { useEffect } from 'react';
-import { ACCESS_POLICY_KEY } from '../client/accessPolicy';
-import { CURRENT_SUBSCRIPTION_KEY } from '../client/subscription';
+import { accessPolicyKeys } from '../client/accessPolicy';
+import { subscriptionKeys } from '../client/subscription';
 
 export const ACCESS_POLICY_POLL_MS = 15_000;
 
@@ -9,24 +9,22 @@ export const ACCESS_POLICY_POLL_MS = 15_000;
 export function useAccessPolicyPoller(getAccessPolicy: () => Promise<unknown>): void {
   const queryClient = useQueryClient();
   useQuery({
-    queryKey: ACCESS_POLICY_KEY,
+    queryKey: accessPolicyKeys.policy(),
     queryFn: getAccessPolicy,
     staleTime: 0,
     refetchInterval: ACCESS_POLICY_POLL_MS,
     refetchOnReconnect: true,
   });
 
-  useEffect(() => {
-    const onVisibility = () => {
-      if (document.visibilityState === 'visible') {
-        focusManager.setFocused(true);
-        void queryClient.invalidateQueries({ queryKey: ACCESS_POLICY_KEY });
-        void queryClient.invalidateQueries({ queryKey: CURRENT_SUBSCRIPTION_KEY });
-      } else {
-        focusManager.setFocused(false);
-      }
-    };
-    document.addEventListener('visibilitychange', onVisibility);
-    return () => document.removeEventListener('visibilitychange', onVisibility);
-  }, [queryClient]);
+  // The cache is focused exactly while the window is visible (queryClient binds the two). Coming
+  // back reads both records again at once, the subscription even while it is still fresh.
+  useEffect(
+    () =>
+      focusManager.subscribe((focused) => {
+        if (!focused) return;
+        void queryClient.invalidateQueries({ queryKey: accessPolicyKeys.policy() });
+        void queryClient.invalidateQueries({ queryKey: subscriptionKeys.current() });
+      }),
+    [queryClient],
+  );
 }

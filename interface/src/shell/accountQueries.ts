@@ -1,15 +1,15 @@
 import { useQuery } from '@tanstack/react-query';
-import { ACCESS_POLICY_KEY, getAccessPolicy, type AccessPolicy } from '../client/accessPolicy';
-import { CURRENT_SUBSCRIPTION_KEY, getCurrentSubscription, type CurrentSubscription } from '../client/subscription';
+import { accessPolicyKeys, getAccessPolicy, type AccessPolicy } from '../client/accessPolicy';
+import { getCurrentSubscription, subscriptionKeys, type CurrentSubscription } from '../client/subscription';
 
 // Readers of the keys the access-policy poller keeps fresh; they share its entries.
 export function useAccessPolicy() {
-  return useQuery<AccessPolicy>({ queryKey: ACCESS_POLICY_KEY, queryFn: getAccessPolicy });
+  return useQuery<AccessPolicy>({ queryKey: accessPolicyKeys.policy(), queryFn: getAccessPolicy });
 }
 
 export function useCurrentSubscription(enabled: boolean) {
   return useQuery<CurrentSubscription>({
-    queryKey: CURRENT_SUBSCRIPTION_KEY,
+    queryKey: subscriptionKeys.current(),
     queryFn: getCurrentSubscription,
     enabled,
   });

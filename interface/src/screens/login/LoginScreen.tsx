@@ -1,13 +1,10 @@
 import foreground from '@assets/brand/cinavo-foreground.png';
 import { Eye, EyeSlash, X } from '@phosphor-icons/react';
-import { useQueryClient } from '@tanstack/react-query';
 import { useId, useState, type CSSProperties, type InputHTMLAttributes, type ReactNode } from 'react';
-import { ACCESS_TOKEN_KEY, login, register } from '../../client/auth';
-import { CURRENT_SUBSCRIPTION_KEY } from '../../client/subscription';
-import { useAuthStore } from '../../shell/authStore';
 import { useNavigationActions } from '../../shell/navigator';
 import { Pressable } from '../../shell/Pressable';
 import { Screen } from '../../shell/Screen';
+import { useSession } from '../../shell/session';
 import { colors, fonts, radius, spacing, type } from '../../shell/theme';
 import {
   failureText,
@@ -79,8 +76,7 @@ function Field({ label, value, error, onChange, trailing, ...input }: FieldProps
 
 export function LoginScreen() {
   const { back } = useNavigationActions();
-  const queryClient = useQueryClient();
-  const setUser = useAuthStore((state) => state.setUser);
+  const session = useSession();
   const [mode, setMode] = useState<LoginMode>('sign-in');
   const [form, setForm] = useState<LoginForm>(EMPTY_FORM);
   const [fieldErrors, setFieldErrors] = useState<FieldErrors>({});
@@ -113,12 +109,8 @@ export function LoginScreen() {
     }
     setSubmitting(true);
     try {
-      const user = signingUp
-        ? await register(form.name, form.email, form.password, form.passwordConfirmation)
-        : await login(form.email, form.password);
-      setUser(user);
-      void queryClient.invalidateQueries({ queryKey: ACCESS_TOKEN_KEY });
-      void queryClient.invalidateQueries({ queryKey: CURRENT_SUBSCRIPTION_KEY });
+      if (signingUp) await session.signUp(form.name, form.email, form.password, form.passwordConfirmation);
+      else await session.signIn(form.email, form.password);
       // The tab frame always lies beneath, so back is the screen the user came from, or Home
       // when the window opened on this screen.
       back();

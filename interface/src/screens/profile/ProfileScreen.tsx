@@ -12,11 +12,11 @@ import {
 } from '@phosphor-icons/react';
 import { useQuery, useQueryClient, type UseQueryResult } from '@tanstack/react-query';
 import { useEffect, useState, type CSSProperties, type ReactNode } from 'react';
-import { logout, type User } from '../../client/auth';
+import type { User } from '../../client/auth';
 import { collectionKeys, getCollections } from '../../client/collections';
 import { favoriteKeys, getFavorites } from '../../client/favorites';
-import { getSubscriptionPurchases, SUBSCRIPTION_PURCHASES_KEY } from '../../client/subscriptionPurchases';
-import { getLocalProgress } from '../../playback/localProgress';
+import { getSubscriptionPurchases, subscriptionPurchaseKeys } from '../../client/subscriptionPurchases';
+import { getLocalProgress, localProgressKeys } from '../../playback/localProgress';
 import { isFreeAccess, useAccessPolicy, useCurrentSubscription } from '../../shell/accountQueries';
 import { useAuthStore } from '../../shell/authStore';
 import { Link } from '../../shell/Link';
@@ -25,6 +25,7 @@ import { useNavigationActions, useNavigatorState } from '../../shell/navigator';
 import { Pressable } from '../../shell/Pressable';
 import { QueryBlock } from '../../shell/QueryBlock';
 import { Screen } from '../../shell/Screen';
+import { useSession } from '../../shell/session';
 import { LoadingState } from '../../shell/StatusStates';
 import { colors, fonts, radius, spacing, type } from '../../shell/theme';
 import {
@@ -42,8 +43,6 @@ import {
   type AccessFacts,
 } from './profileRules';
 import { PROFILE_TEXTS as T } from './texts';
-
-const LOCAL_PROGRESS_KEY = ['local-progress'] as const;
 
 const PRIMARY_BUTTON: CSSProperties = {
   minHeight: 50,
@@ -215,7 +214,11 @@ function AccessCard({ facts }: { facts: AccessFacts }) {
 }
 
 function PurchaseHistory({ enabled }: { enabled: boolean }) {
-  const purchases = useQuery({ queryKey: SUBSCRIPTION_PURCHASES_KEY, queryFn: getSubscriptionPurchases, enabled });
+  const purchases = useQuery({
+    queryKey: subscriptionPurchaseKeys.purchases(),
+    queryFn: getSubscriptionPurchases,
+    enabled,
+  });
   return (
     <section>
       <SectionTitle icon={ClockCounterClockwise} color={colors.yellow}>
@@ -328,10 +331,10 @@ function Favorites() {
 
 function ContinueWatching({ focused }: { focused: boolean }) {
   const queryClient = useQueryClient();
-  const progress = useQuery({ queryKey: LOCAL_PROGRESS_KEY, queryFn: getLocalProgress });
+  const progress = useQuery({ queryKey: localProgressKeys.entries(), queryFn: getLocalProgress });
   // Re-read on every visit to the tab: the watch screen writes the store while the tab is hidden.
   useEffect(() => {
-    if (focused) void queryClient.invalidateQueries({ queryKey: LOCAL_PROGRESS_KEY });
+    if (focused) void queryClient.invalidateQueries({ queryKey: localProgressKeys.entries() });
   }, [focused, queryClient]);
   const rows = continueWatchingRows(progress.data ?? []);
   return (
@@ -373,8 +376,7 @@ function ContinueWatching({ focused }: { focused: boolean }) {
 
 function AccountPage({ user, focused }: { user: User; focused: boolean }) {
   const { push } = useNavigationActions();
-  const queryClient = useQueryClient();
-  const setUser = useAuthStore((state) => state.setUser);
+  const session = useSession();
   const policy = useAccessPolicy();
   const subscription = useCurrentSubscription(true);
   const [signingOut, setSigningOut] = useState(false);
@@ -383,13 +385,7 @@ function AccountPage({ user, focused }: { user: User; focused: boolean }) {
 
   const signOut = async () => {
     setSigningOut(true);
-    try {
-      await logout();
-    } catch {
-      // The stored token is gone whatever the service answered, so the user is signed out either way.
-    }
-    setUser(null);
-    queryClient.clear();
+    await session.signOut();
   };
 
   return (

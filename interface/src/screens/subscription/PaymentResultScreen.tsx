@@ -1,17 +1,16 @@
 import { CheckCircle, ClockCounterClockwise, WarningCircle } from '@phosphor-icons/react';
-import { useQuery, useQueryClient } from '@tanstack/react-query';
+import { useQuery } from '@tanstack/react-query';
 import { useEffect, type CSSProperties } from 'react';
-import { CURRENT_SUBSCRIPTION_KEY } from '../../client/subscription';
-import { SUBSCRIPTION_PURCHASES_KEY } from '../../client/subscriptionPurchases';
 import {
   getSubscriptionPayment,
-  subscriptionPaymentKey,
+  subscriptionPaymentKeys,
   type SubscriptionPayment,
 } from '../../client/subscriptionPayments';
 import { useAuthStore } from '../../shell/authStore';
 import { useNavigationActions, useRouteParams } from '../../shell/navigator';
 import { Pressable } from '../../shell/Pressable';
 import { Screen } from '../../shell/Screen';
+import { useSession } from '../../shell/session';
 import { ErrorState, LoadingState } from '../../shell/StatusStates';
 import { colors, fonts, radius, spacing } from '../../shell/theme';
 import { PAYMENT_RESULT_TEXTS as T } from './texts';
@@ -100,13 +99,13 @@ function ResultCard({ payment }: { payment: SubscriptionPayment }) {
 
 function ResultBody() {
   const { push } = useNavigationActions();
-  const queryClient = useQueryClient();
+  const session = useSession();
   const { payment: paymentId } = useRouteParams();
   const user = useAuthStore((state) => state.user);
   const ready = useAuthStore((state) => state.ready);
   const enabled = paymentId !== undefined && paymentId !== '' && user !== null;
   const query = useQuery({
-    queryKey: subscriptionPaymentKey(paymentId ?? ''),
+    queryKey: subscriptionPaymentKeys.payment(paymentId ?? ''),
     queryFn: () => getSubscriptionPayment(paymentId ?? ''),
     enabled,
     // Polls only while the service has not settled it; interval polls pause while the window is hidden.
@@ -115,11 +114,8 @@ function ResultBody() {
   const status = query.data?.status;
 
   useEffect(() => {
-    if (status !== 'paid') return;
-    void queryClient.invalidateQueries({ queryKey: CURRENT_SUBSCRIPTION_KEY });
-    // Otherwise the kept profile tab would list no purchase next to the subscription it just bought.
-    void queryClient.invalidateQueries({ queryKey: SUBSCRIPTION_PURCHASES_KEY });
-  }, [status, queryClient]);
+    if (status === 'paid') session.paymentPaid();
+  }, [status, session]);
 
   if (!ready || (enabled && query.isPending)) return <LoadingState label={T.checking} />;
   if (!user) {

@@ -1,12 +1,11 @@
 import { CheckCircle, CreditCard, Crown } from '@phosphor-icons/react';
-import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
+import { useMutation, useQuery } from '@tanstack/react-query';
 import { useState, type CSSProperties, type ReactNode } from 'react';
-import { CURRENT_SUBSCRIPTION_KEY } from '../../client/subscription';
 import { openPaymentWindow } from '../../client/paymentWindow';
 import { MOBILE_PAYMENT_RETURN_URL, startSubscriptionPayment } from '../../client/subscriptionPayments';
 import {
   getSubscriptionPlans,
-  SUBSCRIPTION_PLANS_KEY,
+  subscriptionPlanKeys,
   type GatewayDriver,
   type PaymentGateway,
   type SubscriptionPlan,
@@ -17,6 +16,7 @@ import { useNavigationActions } from '../../shell/navigator';
 import { Pressable } from '../../shell/Pressable';
 import { Screen } from '../../shell/Screen';
 import { ScreenHeader } from '../../shell/ScreenHeader';
+import { useSession } from '../../shell/session';
 import { EmptyState, ErrorState, LoadingState } from '../../shell/StatusStates';
 import { colors, fonts, radius, spacing } from '../../shell/theme';
 import {
@@ -163,7 +163,7 @@ interface PurchaseFormProps {
 
 function PurchaseForm({ plans, gateways }: PurchaseFormProps) {
   const { push, replace } = useNavigationActions();
-  const queryClient = useQueryClient();
+  const session = useSession();
   const user = useAuthStore((state) => state.user);
   const [pressedPlan, setPressedPlan] = useState<string | null>(null);
   const [pressedGateway, setPressedGateway] = useState<GatewayDriver | null>(null);
@@ -184,7 +184,7 @@ function PurchaseForm({ plans, gateways }: PurchaseFormProps) {
       } else {
         push('subscription-result', { payment: paymentId });
       }
-      void queryClient.invalidateQueries({ queryKey: CURRENT_SUBSCRIPTION_KEY });
+      session.paymentStarted();
     },
   });
 
@@ -258,7 +258,7 @@ function PurchaseForm({ plans, gateways }: PurchaseFormProps) {
 function SubscriptionBody() {
   const policy = useAccessPolicy();
   const free = isFreeAccess(policy);
-  const plans = useQuery({ queryKey: SUBSCRIPTION_PLANS_KEY, queryFn: getSubscriptionPlans, enabled: !free });
+  const plans = useQuery({ queryKey: subscriptionPlanKeys.plans(), queryFn: getSubscriptionPlans, enabled: !free });
 
   if (policy.isPending || (!free && plans.isPending)) return <LoadingState label={T.loadingPlans} />;
   if (policy.isError && !policy.data) {

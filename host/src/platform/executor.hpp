@@ -7,8 +7,8 @@ namespace cinavo::platform {
 using Task = std::function<void()>;
 
 // Where the platform-free core runs its work: the main thread's event loop, where every bridge
-// reply and egress callback is delivered, and a pool for jobs that block (the credential store,
-// the URL opener). The platform's toolkit provides it.
+// reply and egress callback is delivered, and a pool for jobs that block, such as the credential
+// store's. The platform's toolkit provides it.
 class Executor {
 public:
     virtual ~Executor() = default;

@@ -21,7 +21,7 @@ if [ -f interface/package.json ]; then
     run_suite "interface lint" npm --prefix interface run --silent lint
 fi
 run_suite "native (ctest)" ctest --test-dir build --output-on-failure -j2 --timeout 600
-run_suite "devapi under AddressSanitizer and UndefinedBehaviorSanitizer" scripts/test-sanitized.sh
+run_suite "devapi and host units under AddressSanitizer and UndefinedBehaviorSanitizer" scripts/test-sanitized.sh
 if [ -f interface/package.json ]; then
     run_suite "interface unit" npm --prefix interface run --silent test:unit
     run_suite "interface end-to-end" npm --prefix interface run --silent test:e2e

@@ -6,8 +6,27 @@
 
 namespace cinavo {
 
-// The text a failed operation carries back to its caller; bridge calls reject with it verbatim.
+// What kind of failure an error is, for callers that act on the kind rather than the text.
+enum class ErrorCategory {
+    // The caller's input is malformed: a bad argument, URL, header or body.
+    InvalidArgument,
+    // The input is well formed but a rule forbids it: the allow-list, a window already open.
+    Refused,
+    // The id or entry named does not exist (any more).
+    NotFound,
+    // The operation was cancelled before it finished.
+    Cancelled,
+    // The network or the remote server failed the transfer.
+    Network,
+    // A service of the operating system failed: the credential store, the toolkit.
+    Platform,
+    // The host itself failed: out of memory, a library refused a setting, a job ended abnormally.
+    Internal,
+};
+
+// A failed operation: its kind, and the text bridge calls reject with verbatim.
 struct Error {
+    ErrorCategory category;
     std::string message;
 };
 
@@ -38,7 +57,7 @@ public:
     const Error& error() const { return m_error; }
 
 private:
-    Error m_error;
+    Error m_error{ErrorCategory::Internal, {}};
     bool m_failed = false;
 };
 

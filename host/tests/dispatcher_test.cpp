@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <optional>
+#include <set>
 
 namespace cinavo::bridge {
 namespace {
@@ -139,6 +140,30 @@ TEST(Grant, HostCommandsAndGrantedOperationsAreKnown) {
     for (auto name : {"window.set_title", "window.set_size", "window.close", "window.hide",
                       "window.set_position", "webview.navigate", "http.fetch_all"})
         EXPECT_FALSE(is_granted(name) || is_host_command(name)) << name;
+}
+
+// Each service declares its own names; together they must stay exactly this set.
+TEST(Grant, GrantsExactlyTheFrameworkOperationsOfTheServices) {
+    std::set<std::string_view> granted(granted_operations().begin(), granted_operations().end());
+    EXPECT_EQ(granted.size(), granted_operations().size()) << "a name is declared twice";
+    const std::set<std::string_view> expected{
+        "app.identifier",        "app.name",
+        "app.version",           "event.listen",
+        "event.unlisten",        "http.fetch",
+        "http.fetch_cancel",     "http.fetch_cancel_body",
+        "http.fetch_read_body",  "http.fetch_send",
+        "payment_window.open",   "window.inner_position",
+        "window.inner_size",     "window.is_decorated",
+        "window.is_focused",     "window.is_fullscreen",
+        "window.is_maximized",   "window.is_minimized",
+        "window.is_resizable",   "window.is_visible",
+        "window.outer_position", "window.outer_size",
+        "window.scale_factor",   "window.set_fullscreen",
+        "window.title",          "window.toggle_maximize",
+    };
+    EXPECT_EQ(granted, expected);
+    for (auto name : granted)
+        EXPECT_FALSE(is_host_command(name)) << name;
 }
 
 TEST(Dispatcher, RefusesToRegisterAnOperationOutsideTheGrant) {

@@ -1,6 +1,6 @@
 // The egress core against a real devapi over loopback, without a window.
-#include "app/task_pool.hpp"
 #include "egress/egress.hpp"
+#include "platform/linux/glib_executor.hpp"
 #include "support/processes.hpp"
 
 #include <chrono>
@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace cinavo::egress {
 namespace {
@@ -31,7 +32,7 @@ template <class T> Result<T> await(std::function<void(Callback<T>)> start) {
         if (!g_main_context_iteration(nullptr, FALSE))
             std::this_thread::sleep_for(1ms);
     if (!answer)
-        return Error{"no answer within a minute"};
+        return Error{ErrorCategory::Internal, "no answer within a minute"};
     return std::move(*answer);
 }
 
@@ -56,8 +57,7 @@ protected:
         if (testing_support::devapi_binary().empty())
             GTEST_SKIP() << "this build has no devapi";
         m_devapi.emplace();
-        m_egress.emplace(build_allow_list("api.cinavo.example", m_devapi->port()),
-                         app::post_to_main);
+        m_egress.emplace(build_allow_list("api.cinavo.example", m_devapi->port()), m_executor);
     }
 
     std::uint64_t send_get(const std::string& path) {
@@ -75,6 +75,7 @@ protected:
         return await<std::string>([&](auto done) { m_egress->read_body(id, done); });
     }
 
+    platform::GlibExecutor m_executor{1};
     std::optional<DevApi> m_devapi;
     std::optional<Egress> m_egress;
 };
@@ -107,6 +108,22 @@ TEST_F(EgressTest, ACancelledBodyDeliversNothingMore) {
     m_egress->cancel_body(id);
     auto after = read(id);
     ASSERT_FALSE(after);
+    EXPECT_EQ(after.error().category, ErrorCategory::NotFound);
+}
+
+TEST_F(EgressTest, UnknownAndCancelledRequestsFailWithTheirCategory) {
+    auto unknown = await<ResponseHead>([&](auto done) { m_egress->send(999, done); });
+    ASSERT_FALSE(unknown);
+    EXPECT_EQ(unknown.error().category, ErrorCategory::NotFound);
+
+    auto id = m_egress->open({"GET", m_devapi->origin() + "/__dev/bytes?size=10", {}, {}, {}, {}});
+    ASSERT_TRUE(id);
+    std::optional<Result<ResponseHead>> head;
+    m_egress->send(id.value(), [&head](Result<ResponseHead> result) { head.emplace(result); });
+    m_egress->cancel(id.value());
+    ASSERT_TRUE(head && !*head);
+    EXPECT_EQ(head->error().category, ErrorCategory::Cancelled);
+    EXPECT_EQ(head->error().message, "request cancelled");
 }
 
 TEST_F(EgressTest, OverlappingRequestsAnswerIndependently) {
@@ -123,20 +140,26 @@ TEST_F(EgressTest, OverlappingRequestsAnswerIndependently) {
 
 TEST(EgressOpen, RefusesBeforeSendingAnything) {
     SilentListener server;
-    Egress egress(build_allow_list("api.cinavo.example", server.port()), app::post_to_main);
+    platform::GlibExecutor executor(1);
+    Egress egress(build_allow_list("api.cinavo.example", server.port()), executor);
     const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
-    const RequestSpec refused[] = {
-        {"GET", "http://127.0.0.1:1/", {}, {}, {}, {}},
-        {"GET", "https://127.0.0.1:" + std::to_string(server.port()) + "/", {}, {}, {}, {}},
-        {"GET", url, {{"X-Note", "a\r\nAuthorization: stolen"}}, {}, {}, {}},
-        {"GET", url, {{"Bad Name", "v"}}, {}, {}, {}},
-        {"GET", url, {{"", "v"}}, {}, {}, {}},
-        {"GET", url, {{"X-Nul", std::string("a\0b", 3)}}, {}, {}, {}},
-        {"GET / HTTP/1.1\r\nHost: x\r\n\r\nGET", url, {}, {}, {}, {}},
-        {"", url, {}, {}, {}, {}},
+    constexpr auto kInvalid = ErrorCategory::InvalidArgument;
+    const std::pair<RequestSpec, ErrorCategory> refused[] = {
+        {{"GET", "http://127.0.0.1:1/", {}, {}, {}, {}}, ErrorCategory::Refused},
+        {{"GET", "https://127.0.0.1:" + std::to_string(server.port()) + "/", {}, {}, {}, {}},
+         ErrorCategory::Refused},
+        {{"GET", url, {{"X-Note", "a\r\nAuthorization: stolen"}}, {}, {}, {}}, kInvalid},
+        {{"GET", url, {{"Bad Name", "v"}}, {}, {}, {}}, kInvalid},
+        {{"GET", url, {{"", "v"}}, {}, {}, {}}, kInvalid},
+        {{"GET", url, {{"X-Nul", std::string("a\0b", 3)}}, {}, {}, {}}, kInvalid},
+        {{"GET / HTTP/1.1\r\nHost: x\r\n\r\nGET", url, {}, {}, {}, {}}, kInvalid},
+        {{"", url, {}, {}, {}, {}}, kInvalid},
     };
-    for (const auto& spec : refused)
-        EXPECT_FALSE(egress.open(spec)) << spec.method << " " << spec.url;
+    for (const auto& [spec, category] : refused) {
+        auto opened = egress.open(spec);
+        ASSERT_FALSE(opened) << spec.method << " " << spec.url;
+        EXPECT_EQ(opened.error().category, category) << spec.method << " " << spec.url;
+    }
     EXPECT_EQ(server.connections(300ms), 0);
 }
 

@@ -2,12 +2,12 @@
 
 #include "app/build_config.hpp"
 #include "app/identity.hpp"
-#include "app/task_pool.hpp"
 #include "assets/scheme_router.hpp"
 #include "commands/host_commands.hpp"
 #include "egress/egress_operations.hpp"
 #include "egress/loopback_port.hpp"
 #include "payment/payment_window_gtk.hpp"
+#include "platform/linux/glib_executor.hpp"
 #include "platform/linux/gobject_handles.hpp"
 #include "platform/linux/platform_name.hpp"
 #include "platform/linux/secret_store.hpp"
@@ -49,16 +49,16 @@ void add_app_operations(bridge::Dispatcher& dispatcher) {
 
 int run(Automation automation) {
     bridge::Dispatcher dispatcher;
+    // The executor is declared after the store, so its blocking pool finishes its jobs before the
+    // store goes, and before the egress, which posts to it until its worker has stopped.
+    platform::SecretStore store(std::string(identity::kIdentifier), "access-token");
+    platform::GlibExecutor executor(kBlockingThreads);
     egress::Egress egress(
-        egress::build_allow_list(build_config::kApiHost, egress::loopback_api_port()),
-        post_to_main);
+        egress::build_allow_list(build_config::kApiHost, egress::loopback_api_port()), executor);
     egress::add_egress_operations(dispatcher, egress);
 
-    // The pool is declared after the store, so it finishes its jobs before the store goes.
-    platform::SecretStore store(std::string(identity::kIdentifier), "access-token");
-    TaskPool blocking(kBlockingThreads);
     commands::add_platform_command(dispatcher, platform::kPlatformName);
-    commands::add_token_commands(dispatcher, store, blocking);
+    commands::add_token_commands(dispatcher, store, executor);
     commands::add_download_command(dispatcher);
 
     add_app_operations(dispatcher);

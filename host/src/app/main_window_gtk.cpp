@@ -3,7 +3,7 @@
 #include "app/identity.hpp"
 #include "assets/scheme_gtk.hpp"
 #include "bridge/bridge_gtk.hpp"
-#include "platform/linux/gobject_handles.hpp"
+#include "platform/linux/webkit_handles.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -22,15 +22,16 @@ constexpr int kMinHeight = 400;
 constexpr GdkRGBA kBackground{6 / 255.0, 8 / 255.0, 16 / 255.0, 1.0};
 constexpr std::string_view kResizedEvent = "window-resized";
 
-WebKitWebContext* create_context(Automation automation) {
+platform::ObjectHandle<WebKitWebContext> create_context(Automation automation) {
     std::string identifier(identity::kIdentifier);
     auto data_dir = std::filesystem::path(g_get_user_data_dir()) / identifier;
     auto cache_dir = std::filesystem::path(g_get_user_cache_dir()) / identifier;
     platform::ObjectHandle<WebKitWebsiteDataManager> data(
         webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
                                         "base-cache-directory", cache_dir.c_str(), nullptr));
-    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data.get());
-    webkit_web_context_set_automation_allowed(context, automation == Automation::Allowed);
+    platform::ObjectHandle<WebKitWebContext> context(
+        webkit_web_context_new_with_website_data_manager(data.get()));
+    webkit_web_context_set_automation_allowed(context.get(), automation == Automation::Allowed);
     return context;
 }
 
@@ -56,20 +57,19 @@ MainWindow::MainWindow(WindowSettings settings, bridge::Dispatcher& dispatcher,
                        egress::Egress& egress)
     : m_settings(std::move(settings)) {
     m_context = create_context(m_settings.automation);
-    assets::register_scheme(m_context, egress);
+    assets::register_scheme(m_context.get(), egress);
     if (m_settings.automation == Automation::Allowed)
-        g_signal_connect(m_context, "automation-started", G_CALLBACK(on_automation_started), this);
+        g_signal_connect(m_context.get(), "automation-started", G_CALLBACK(on_automation_started),
+                         this);
 
-    WebKitUserContentManager* content = webkit_user_content_manager_new();
-    bridge::install_bridge(content, dispatcher, m_settings.bridge_pages);
-    WebKitWebsitePolicies* policies =
-        webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
-    m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context,
-                                          "user-content-manager", content, "website-policies",
-                                          policies, "is-controlled-by-automation",
+    platform::ObjectHandle<WebKitUserContentManager> content(webkit_user_content_manager_new());
+    bridge::install_bridge(content.get(), dispatcher, m_settings.bridge_pages);
+    platform::ObjectHandle<WebKitWebsitePolicies> policies(
+        webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
+    m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context.get(),
+                                          "user-content-manager", content.get(), "website-policies",
+                                          policies.get(), "is-controlled-by-automation",
                                           m_settings.automation == Automation::Allowed, nullptr));
-    g_object_unref(content);
-    g_object_unref(policies);
 
     m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(m_window), std::string(identity::kWindowTitle).c_str());
@@ -87,11 +87,6 @@ MainWindow::MainWindow(WindowSettings settings, bridge::Dispatcher& dispatcher,
     g_signal_connect_swapped(m_view, "close", G_CALLBACK(gtk_widget_destroy), m_window);
     g_signal_connect(m_window, "window-state-event", G_CALLBACK(on_window_state), this);
     g_signal_connect(m_window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-}
-
-MainWindow::~MainWindow() {
-    if (m_context)
-        g_object_unref(m_context);
 }
 
 void MainWindow::show() {
@@ -161,10 +156,9 @@ gboolean MainWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpo
 
 void MainWindow::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
                                        gpointer data) {
-    WebKitApplicationInfo* info = webkit_application_info_new();
-    webkit_application_info_set_name(info, std::string(identity::kProductName).c_str());
-    webkit_automation_session_set_application_info(session, info);
-    webkit_application_info_unref(info);
+    platform::ApplicationInfoHandle info(webkit_application_info_new());
+    webkit_application_info_set_name(info.get(), std::string(identity::kProductName).c_str());
+    webkit_automation_session_set_application_info(session, info.get());
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_view), data);
 }
 

@@ -2,6 +2,7 @@
 
 #include "bridge/dispatcher.hpp"
 #include "egress/egress.hpp"
+#include "platform/linux/gobject_handles.hpp"
 
 #include <map>
 #include <string>
@@ -26,7 +27,6 @@ struct WindowSettings {
 class MainWindow {
 public:
     MainWindow(WindowSettings settings, bridge::Dispatcher& dispatcher, egress::Egress& egress);
-    ~MainWindow();
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
@@ -45,7 +45,7 @@ private:
     bool navigation_allowed(const char* uri) const;
 
     WindowSettings m_settings;
-    WebKitWebContext* m_context = nullptr;
+    platform::ObjectHandle<WebKitWebContext> m_context;
     GtkWidget* m_window = nullptr;
     WebKitWebView* m_view = nullptr;
     bool m_fullscreen = false;

@@ -2,13 +2,30 @@
 
 #include "assets/scheme_router.hpp"
 #include "egress/body_stream_gtk.hpp"
-#include "platform/linux/gobject_handles.hpp"
+#include "platform/linux/webkit_handles.hpp"
 
 #include <charconv>
+#include <initializer_list>
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace cinavo::assets {
 namespace {
+
+// The bytes' destroy notify takes back the body it was handed.
+void release_body(gpointer body) {
+    std::unique_ptr<std::string> owned(static_cast<std::string*>(body));
+}
+
+// Sets the headers fetch() reads; the response takes the header set over.
+void set_headers(WebKitURISchemeResponse* response,
+                 std::initializer_list<std::pair<const char*, const char*>> values) {
+    platform::SoupHeadersHandle headers(soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE));
+    for (const auto& [name, value] : values)
+        soup_message_headers_append(headers.get(), name, value);
+    webkit_uri_scheme_response_set_http_headers(response, headers.release());
+}
 
 // The body id of an egress body path, or 0.
 std::uint64_t body_id_of(std::string_view path) {
@@ -21,14 +38,12 @@ std::uint64_t body_id_of(std::string_view path) {
 }
 
 void stream_body(WebKitURISchemeRequest* request, egress::Egress& egress, std::uint64_t id) {
-    platform::ObjectHandle<GInputStream> stream(egress::body_stream_new(egress, id));
+    platform::ObjectHandle<GInputStream> stream = egress::body_stream_new(egress, id);
     platform::ObjectHandle<WebKitURISchemeResponse> response(
         webkit_uri_scheme_response_new(stream.get(), -1));
     webkit_uri_scheme_response_set_content_type(response.get(), "application/octet-stream");
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Content-Type", "application/octet-stream");
-    soup_message_headers_append(headers, "Cache-Control", "no-store");
-    webkit_uri_scheme_response_set_http_headers(response.get(), headers);
+    set_headers(response.get(),
+                {{"Content-Type", "application/octet-stream"}, {"Cache-Control", "no-store"}});
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
@@ -36,13 +51,13 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
     if (auto id = body_id_of(webkit_uri_scheme_request_get_path(request)))
         return stream_body(request, *static_cast<egress::Egress*>(data), id);
     SchemeResponse answer = serve(embedded_files(), webkit_uri_scheme_request_get_uri(request));
-    auto* body = new std::string(std::move(answer.body));
-    GBytes* bytes = g_bytes_new_with_free_func(
-        body->data(), body->size(), [](gpointer data) { delete static_cast<std::string*>(data); },
-        body);
-    platform::ObjectHandle<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-    const auto length = static_cast<gint64>(g_bytes_get_size(bytes));
-    g_bytes_unref(bytes);
+    auto body = std::make_unique<std::string>(std::move(answer.body));
+    const char* bytes_start = body->data();
+    const std::size_t size = body->size();
+    platform::BytesHandle bytes(
+        g_bytes_new_with_free_func(bytes_start, size, release_body, body.release()));
+    platform::ObjectHandle<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+    const auto length = static_cast<gint64>(size);
 
     platform::ObjectHandle<WebKitURISchemeResponse> response(
         webkit_uri_scheme_response_new(stream.get(), length));
@@ -51,9 +66,7 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
                                           nullptr);
     webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
     // fetch() only sees the content type when it is also among the response headers.
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Content-Type", content_type.c_str());
-    webkit_uri_scheme_response_set_http_headers(response.get(), headers);
+    set_headers(response.get(), {{"Content-Type", content_type.c_str()}});
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 

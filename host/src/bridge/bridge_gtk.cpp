@@ -1,7 +1,7 @@
 #include "bridge/bridge_gtk.hpp"
 
 #include "bridge/bridge_script.hpp"
-#include "platform/linux/gobject_handles.hpp"
+#include "platform/linux/webkit_handles.hpp"
 
 #include <memory>
 #include <string>
@@ -20,24 +20,21 @@ public:
         : m_reply(webkit_script_message_reply_ref(reply)),
           m_context(JSC_CONTEXT(g_object_ref(context))) {}
 
-    ~ScriptReply() override {
-        reject_if_unanswered();
-        webkit_script_message_reply_unref(m_reply);
-    }
+    ~ScriptReply() override { reject_if_unanswered(); }
 
 protected:
     void send_value(const Json& value) override {
         platform::ObjectHandle<JSCValue> text(
             jsc_value_new_string(m_context.get(), to_json_text(value).c_str()));
-        webkit_script_message_reply_return_value(m_reply, text.get());
+        webkit_script_message_reply_return_value(m_reply.get(), text.get());
     }
 
     void send_error(const std::string& message) override {
-        webkit_script_message_reply_return_error_message(m_reply, message.c_str());
+        webkit_script_message_reply_return_error_message(m_reply.get(), message.c_str());
     }
 
 private:
-    WebKitScriptMessageReply* m_reply;
+    platform::ScriptMessageReplyHandle m_reply;
     platform::ObjectHandle<JSCContext> m_context;
 };
 
@@ -64,11 +61,10 @@ void install_bridge(WebKitUserContentManager* manager, const Dispatcher& dispatc
     allow_list.push_back(nullptr);
 
     std::string source(kBridgeScript);
-    WebKitUserScript* script = webkit_user_script_new(
+    platform::UserScriptHandle script(webkit_user_script_new(
         source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list.data(), nullptr);
-    webkit_user_content_manager_add_script(manager, script);
-    webkit_user_script_unref(script);
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list.data(), nullptr));
+    webkit_user_content_manager_add_script(manager, script.get());
 
     std::string signal = "script-message-with-reply-received::" + std::string(kHandlerName);
     g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message),

@@ -1,5 +1,10 @@
 #include "bridge/grant.hpp"
 
+#include "app/app_grant.hpp"
+#include "app/window_grant.hpp"
+#include "egress/egress_grant.hpp"
+#include "payment/payment_grant.hpp"
+
 #include <algorithm>
 #include <array>
 
@@ -11,24 +16,18 @@ constexpr std::array<std::string_view, 5> kHostCommands{
     "clear_access_token", "open_app_download",
 };
 
-// Application information, events, window queries plus the one window change (full screen) and
-// the maximize toggle, the five egress operations and the payment window. Setting the title, size,
-// position or any other window property is deliberately absent.
-constexpr std::array<std::string_view, 26> kGrant{
-    "app.identifier",        "app.name",
-    "app.version",           "event.listen",
-    "event.unlisten",        "http.fetch",
-    "http.fetch_cancel",     "http.fetch_cancel_body",
-    "http.fetch_read_body",  "http.fetch_send",
-    "payment_window.open",   "window.inner_position",
-    "window.inner_size",     "window.is_decorated",
-    "window.is_focused",     "window.is_fullscreen",
-    "window.is_maximized",   "window.is_minimized",
-    "window.is_resizable",   "window.is_visible",
-    "window.outer_position", "window.outer_size",
-    "window.scale_factor",   "window.set_fullscreen",
-    "window.title",          "window.toggle_maximize",
-};
+template <std::size_t... Sizes>
+constexpr auto join(const std::array<std::string_view, Sizes>&... lists) {
+    std::array<std::string_view, (Sizes + ...)> joined{};
+    auto out = joined.begin();
+    ((out = std::copy(lists.begin(), lists.end(), out)), ...);
+    return joined;
+}
+
+// Each service declares the operations it offers beside its own code; only these can be
+// registered with the dispatcher or called from the page.
+constexpr auto kGrant = join(app::kAppGrant, app::kWindowGrant, app::kEventGrant,
+                             egress::kEgressGrant, payment::kPaymentGrant);
 
 } // namespace
 
@@ -38,6 +37,10 @@ bool is_host_command(std::string_view name) {
 
 bool is_granted(std::string_view name) {
     return std::find(kGrant.begin(), kGrant.end(), name) != kGrant.end();
+}
+
+std::span<const std::string_view> granted_operations() {
+    return kGrant;
 }
 
 } // namespace cinavo::bridge

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string_view>
 
 namespace cinavo::bridge {
@@ -9,5 +10,8 @@ bool is_host_command(std::string_view name);
 
 // Framework operations the main window may call; everything else is refused.
 bool is_granted(std::string_view name);
+
+// Every granted operation, each service's list after the other.
+std::span<const std::string_view> granted_operations();
 
 } // namespace cinavo::bridge

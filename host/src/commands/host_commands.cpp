@@ -11,19 +11,21 @@ using bridge::ReplyPtr;
 // Runs one store job on the blocking pool. If the job cannot start or ends abnormally, the call
 // answers with the command's fixed sentence; the store's own failures keep their description.
 template <class Job>
-void run_store_job(app::TaskPool& blocking, ReplyPtr reply, std::string_view job_failed, Job job) {
+void run_store_job(platform::Executor& executor, ReplyPtr reply, std::string_view job_failed,
+                   Job job) {
     // The reply is handed on, never copied, so its last owner is always the main thread.
-    bool queued = blocking.run([reply, job_failed, job = std::move(job)]() mutable {
-        Result<Json> result = Error{std::string(job_failed)};
-        try {
-            result = job();
-        } catch (const std::exception&) {
-            result = Error{std::string(job_failed)};
-        }
-        app::post_to_main([reply = std::move(reply), result = std::move(result)]() mutable {
-            reply->settle(std::move(result));
+    bool queued =
+        executor.run_blocking([&executor, reply, job_failed, job = std::move(job)]() mutable {
+            Result<Json> result = Error{ErrorCategory::Internal, std::string(job_failed)};
+            try {
+                result = job();
+            } catch (const std::exception&) {
+                result = Error{ErrorCategory::Internal, std::string(job_failed)};
+            }
+            executor.post_to_main([reply = std::move(reply), result = std::move(result)]() mutable {
+                reply->settle(std::move(result));
+            });
         });
-    });
     if (!queued)
         reply->reject(std::string(job_failed));
 }
@@ -36,9 +38,9 @@ void add_platform_command(bridge::Dispatcher& dispatcher, std::string_view platf
 }
 
 void add_token_commands(bridge::Dispatcher& dispatcher, credentials::CredentialStore& store,
-                        app::TaskPool& blocking) {
-    dispatcher.add("get_access_token", {}, [&store, &blocking](const Json&, ReplyPtr reply) {
-        run_store_job(blocking, std::move(reply), kReadFailed, [&store]() -> Result<Json> {
+                        platform::Executor& executor) {
+    dispatcher.add("get_access_token", {}, [&store, &executor](const Json&, ReplyPtr reply) {
+        run_store_job(executor, std::move(reply), kReadFailed, [&store]() -> Result<Json> {
             auto token = store.read();
             if (!token)
                 return token.error();
@@ -46,9 +48,9 @@ void add_token_commands(bridge::Dispatcher& dispatcher, credentials::CredentialS
         });
     });
     dispatcher.add("set_access_token", {{"token", bridge::ArgType::String}},
-                   [&store, &blocking](const Json& args, ReplyPtr reply) {
+                   [&store, &executor](const Json& args, ReplyPtr reply) {
                        run_store_job(
-                           blocking, std::move(reply), kSaveFailed,
+                           executor, std::move(reply), kSaveFailed,
                            [&store, token = args["token"].get<std::string>()]() -> Result<Json> {
                                auto written = store.write(token);
                                if (!written)
@@ -56,8 +58,8 @@ void add_token_commands(bridge::Dispatcher& dispatcher, credentials::CredentialS
                                return Json(nullptr);
                            });
                    });
-    dispatcher.add("clear_access_token", {}, [&store, &blocking](const Json&, ReplyPtr reply) {
-        run_store_job(blocking, std::move(reply), kClearFailed, [&store]() -> Result<Json> {
+    dispatcher.add("clear_access_token", {}, [&store, &executor](const Json&, ReplyPtr reply) {
+        run_store_job(executor, std::move(reply), kClearFailed, [&store]() -> Result<Json> {
             auto erased = store.erase();
             if (!erased)
                 return erased.error();

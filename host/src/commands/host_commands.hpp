@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/task_pool.hpp"
 #include "bridge/dispatcher.hpp"
 #include "credentials/credential_store.hpp"
+#include "platform/executor.hpp"
 
 #include <string_view>
 
@@ -20,7 +20,7 @@ void add_platform_command(bridge::Dispatcher& dispatcher, std::string_view platf
 // The store lives as long as the dispatcher; its calls run on the blocking pool and the answer
 // comes back on the main thread.
 void add_token_commands(bridge::Dispatcher& dispatcher, credentials::CredentialStore& store,
-                        app::TaskPool& blocking);
+                        platform::Executor& executor);
 
 void add_download_command(bridge::Dispatcher& dispatcher);
 

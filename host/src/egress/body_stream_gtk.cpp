@@ -1,5 +1,7 @@
 #include "egress/body_stream_gtk.hpp"
 
+#include "platform/linux/gobject_handles.hpp"
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -19,9 +21,11 @@ struct BodyState {
 
 extern "C" {
 
+// GObject allocates the instance as raw memory: init constructs the state in place and finalize
+// destroys it.
 struct CinavoBodyStream {
     GInputStream parent;
-    cinavo::egress::detail::BodyState* state;
+    cinavo::egress::detail::BodyState state;
 };
 
 struct CinavoBodyStreamClass {
@@ -37,7 +41,7 @@ namespace {
 using detail::BodyState;
 
 BodyState& state_of(GInputStream* stream) {
-    return *reinterpret_cast<CinavoBodyStream*>(stream)->state;
+    return reinterpret_cast<CinavoBodyStream*>(stream)->state;
 }
 
 gssize take_pending(BodyState& state, void* buffer, gsize count) {
@@ -50,23 +54,22 @@ gssize take_pending(BodyState& state, void* buffer, gsize count) {
 // The page's reader runs on the main thread, as do the egress callbacks, so no read overlaps.
 void read_async(GInputStream* stream, void* buffer, gsize count, int, GCancellable* cancellable,
                 GAsyncReadyCallback callback, gpointer user_data) {
-    GTask* task = g_task_new(stream, cancellable, callback, user_data);
+    platform::ObjectHandle<GTask> task(g_task_new(stream, cancellable, callback, user_data));
     BodyState& state = state_of(stream);
-    if (state.offset < state.pending.size() || state.ended) {
-        g_task_return_int(task, state.ended ? 0 : take_pending(state, buffer, count));
-        g_object_unref(task);
-        return;
-    }
-    if (state.reading) {
-        g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_PENDING, "a read is already pending");
-        g_object_unref(task);
-        return;
-    }
+    if (state.offset < state.pending.size() || state.ended)
+        return g_task_return_int(task.get(), state.ended ? 0 : take_pending(state, buffer, count));
+    if (state.reading)
+        return g_task_return_new_error(task.get(), G_IO_ERROR, G_IO_ERROR_PENDING,
+                                       "a read is already pending");
     state.reading = true;
-    g_object_ref(stream);
+    // The callback is copyable, so it holds the task and the stream through shared owners.
+    std::shared_ptr<GTask> pending(task.release(), Releaser<g_object_unref>{});
+    std::shared_ptr<GInputStream> source(G_INPUT_STREAM(g_object_ref(stream)),
+                                         Releaser<g_object_unref>{});
     state.egress->read_body(state.body_id,
-                            [task, stream, buffer, count](Result<std::string> chunk) {
-                                BodyState& state = state_of(stream);
+                            [pending, source, buffer, count](Result<std::string> chunk) {
+                                GTask* task = pending.get();
+                                BodyState& state = state_of(source.get());
                                 state.reading = false;
                                 if (g_cancellable_is_cancelled(g_task_get_cancellable(task))) {
                                     g_task_return_error_if_cancelled(task);
@@ -83,8 +86,6 @@ void read_async(GInputStream* stream, void* buffer, gsize count, int, GCancellab
                                     state.offset = 0;
                                     g_task_return_int(task, take_pending(state, buffer, count));
                                 }
-                                g_object_unref(task);
-                                g_object_unref(stream);
                             });
 }
 
@@ -116,9 +117,8 @@ gboolean close_sync(GInputStream* stream, GCancellable*, GError**) {
 void close_async(GInputStream* stream, int, GCancellable* cancellable, GAsyncReadyCallback callback,
                  gpointer user_data) {
     finish_body(stream);
-    GTask* task = g_task_new(stream, cancellable, callback, user_data);
-    g_task_return_boolean(task, TRUE);
-    g_object_unref(task);
+    platform::ObjectHandle<GTask> task(g_task_new(stream, cancellable, callback, user_data));
+    g_task_return_boolean(task.get(), TRUE);
 }
 
 gboolean close_finish(GInputStream*, GAsyncResult* result, GError** error) {
@@ -131,7 +131,7 @@ gboolean close_finish(GInputStream*, GAsyncResult* result, GError** error) {
 extern "C" {
 
 static void cinavo_body_stream_finalize(GObject* object) {
-    delete reinterpret_cast<CinavoBodyStream*>(object)->state;
+    std::destroy_at(&reinterpret_cast<CinavoBodyStream*>(object)->state);
     G_OBJECT_CLASS(cinavo_body_stream_parent_class)->finalize(object);
 }
 
@@ -147,18 +147,19 @@ static void cinavo_body_stream_class_init(CinavoBodyStreamClass* klass) {
 }
 
 static void cinavo_body_stream_init(CinavoBodyStream* self) {
-    self->state = new cinavo::egress::detail::BodyState();
+    std::construct_at(&self->state);
 }
 }
 
 namespace cinavo::egress {
 
-GInputStream* body_stream_new(Egress& egress, std::uint64_t body_id) {
-    auto* stream =
-        static_cast<CinavoBodyStream*>(g_object_new(cinavo_body_stream_get_type(), nullptr));
-    stream->state->egress = &egress;
-    stream->state->body_id = body_id;
-    return G_INPUT_STREAM(stream);
+platform::ObjectHandle<GInputStream> body_stream_new(Egress& egress, std::uint64_t body_id) {
+    platform::ObjectHandle<GInputStream> stream(
+        G_INPUT_STREAM(g_object_new(cinavo_body_stream_get_type(), nullptr)));
+    BodyState& state = state_of(stream.get());
+    state.egress = &egress;
+    state.body_id = body_id;
+    return stream;
 }
 
 } // namespace cinavo::egress

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "egress/egress.hpp"
+#include "platform/linux/gobject_handles.hpp"
 
 #include <cstdint>
 #include <gio/gio.h>
@@ -14,6 +15,6 @@ inline constexpr std::string_view kBodyPathPrefix = "/__egress/body/";
 
 // An input stream over one response body; reading pulls chunks from the egress, a failure of
 // the transfer fails the read, and closing the stream early cancels the body.
-GInputStream* body_stream_new(Egress& egress, std::uint64_t body_id);
+platform::ObjectHandle<GInputStream> body_stream_new(Egress& egress, std::uint64_t body_id);
 
 } // namespace cinavo::egress

@@ -1,11 +1,11 @@
 #include "egress/egress.hpp"
 
+#include "egress/curl_handles.hpp"
 #include "egress/parsed_url.hpp"
 
 #include <algorithm>
 #include <cctype>
-#include <curl/curl.h>
-#include <glib.h>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -17,18 +17,9 @@ namespace {
 constexpr std::size_t kChunkLimit = 1024 * 1024;
 constexpr long kDefaultRedirectLimit = 20;
 
-struct EasyFree {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct SlistFree {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-struct MultiFree {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-};
-using EasyHandle = std::unique_ptr<CURL, EasyFree>;
-using SlistHandle = std::unique_ptr<curl_slist, SlistFree>;
-using MultiHandle = std::unique_ptr<CURLM, MultiFree>;
+Error out_of_memory() {
+    return Error{ErrorCategory::Internal, "error sending request: out of memory"};
+}
 
 bool is_token(std::string_view text) {
     static constexpr std::string_view kSeparators = "()<>@,;:\\\"/[]?={} \t";
@@ -64,12 +55,12 @@ std::optional<std::string> resolve_reference(const std::string& base,
     if (!url || curl_url_set(url.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK ||
         curl_url_set(url.get(), CURLUPART_URL, reference.c_str(), 0) != CURLUE_OK)
         return std::nullopt;
-    char* text = nullptr;
-    if (curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK)
+    char* raw = nullptr;
+    CURLUcode code = curl_url_get(url.get(), CURLUPART_URL, &raw, 0);
+    CurlString text(raw);
+    if (code != CURLUE_OK)
         return std::nullopt;
-    std::string resolved(text);
-    curl_free(text);
-    return resolved;
+    return std::string(text.get());
 }
 
 std::string trim(std::string_view text) {
@@ -139,37 +130,49 @@ struct Egress::Worker {
         bool paused = false;
         bool read_wanted = false;
         bool finished = false;
-        std::optional<std::string> failure;
+        std::optional<Error> failure;
     };
 
     const AllowList& allow_list;
-    MainPoster post_to_main;
+    platform::Executor& executor;
     std::weak_ptr<MainSide> main;
     MultiHandle multi{curl_multi_init()};
-    GAsyncQueue* commands = g_async_queue_new();
+    std::mutex commands_lock;
+    std::deque<Command> commands;
     std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers;
     std::thread thread;
 
-    Worker(const AllowList& list, MainPoster poster, std::weak_ptr<MainSide> main_side)
-        : allow_list(list), post_to_main(std::move(poster)), main(std::move(main_side)) {
+    Worker(const AllowList& list, platform::Executor& main_executor,
+           std::weak_ptr<MainSide> main_side)
+        : allow_list(list), executor(main_executor), main(std::move(main_side)) {
         thread = std::thread([this] { run(); });
     }
 
     ~Worker() {
         push(Command{Command::Kind::Stop, 0, nullptr});
         thread.join();
-        g_async_queue_unref(commands);
     }
 
     void push(Command command) {
-        g_async_queue_push(commands, new Command(std::move(command)));
+        {
+            std::lock_guard lock(commands_lock);
+            commands.push_back(std::move(command));
+        }
         curl_multi_wakeup(multi.get());
+    }
+
+    std::optional<Command> pop() {
+        std::lock_guard lock(commands_lock);
+        if (commands.empty())
+            return std::nullopt;
+        Command command = std::move(commands.front());
+        commands.pop_front();
+        return command;
     }
 
     void run() {
         for (;;) {
-            while (auto* raw = static_cast<Command*>(g_async_queue_try_pop(commands))) {
-                std::unique_ptr<Command> command(raw);
+            while (auto command = pop()) {
                 if (command->kind == Command::Kind::Stop) {
                     drop_all();
                     return;
@@ -201,14 +204,14 @@ struct Egress::Worker {
     }
 
     void post_head(std::uint64_t id, Result<ResponseHead> head) {
-        post_to_main([main = main, id, head = std::move(head)]() mutable {
+        executor.post_to_main([main = main, id, head = std::move(head)]() mutable {
             if (auto side = main.lock())
                 side->head_arrived(id, std::move(head));
         });
     }
 
     void post_chunk(std::uint64_t id, Result<std::string> chunk) {
-        post_to_main([main = main, id, chunk = std::move(chunk)]() mutable {
+        executor.post_to_main([main = main, id, chunk = std::move(chunk)]() mutable {
             if (auto side = main.lock())
                 side->chunk_arrived(id, std::move(chunk));
         });
@@ -221,60 +224,60 @@ struct Egress::Worker {
         transfer->request = std::move(request);
         transfer->easy.reset(curl_easy_init());
         if (!transfer->easy)
-            return post_head(id, Error{"error sending request: out of memory"});
+            return post_head(id, out_of_memory());
         if (auto configured = configure(*transfer); !configured)
             return post_head(id, configured.error());
-        curl_multi_add_handle(multi.get(), transfer->easy.get());
+        if (CURLMcode added = curl_multi_add_handle(multi.get(), transfer->easy.get());
+            added != CURLM_OK)
+            return post_head(id, error_from(added));
         transfers[id] = std::move(transfer);
     }
 
     static Result<void> configure(Transfer& transfer) {
         const RequestSpec& spec = transfer.request->spec;
-        CURL* easy = transfer.easy.get();
         for (const auto& [name, value] : spec.headers) {
             std::string line = name + ": " + value;
             curl_slist* appended = curl_slist_append(transfer.headers.get(), line.c_str());
             if (!appended)
-                return Error{"error sending request: out of memory"};
+                return out_of_memory();
             transfer.headers.release();
             transfer.headers.reset(appended);
         }
         // libcurl would otherwise add a 100-continue handshake the page never asked for.
         curl_slist* appended = curl_slist_append(transfer.headers.get(), "Expect:");
         if (!appended)
-            return Error{"error sending request: out of memory"};
+            return out_of_memory();
         transfer.headers.release();
         transfer.headers.reset(appended);
 
         transfer.follow_redirects = spec.max_redirections.value_or(kDefaultRedirectLimit) > 0;
-        curl_easy_setopt(easy, CURLOPT_CURLU, transfer.request->url.handle());
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers.get());
-        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, transfer.follow_redirects ? 1L : 0L);
-        curl_easy_setopt(easy, CURLOPT_MAXREDIRS,
-                         spec.max_redirections.value_or(kDefaultRedirectLimit));
+        EasyOptions options(transfer.easy.get());
+        options.set(CURLOPT_CURLU, transfer.request->url.handle())
+            .set(CURLOPT_NOSIGNAL, 1L)
+            .set(CURLOPT_HTTPHEADER, transfer.headers.get())
+            .set(CURLOPT_ACCEPT_ENCODING, "")
+            .set(CURLOPT_PROTOCOLS_STR, "http,https")
+            .set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https")
+            .set(CURLOPT_FOLLOWLOCATION, transfer.follow_redirects ? 1L : 0L)
+            .set(CURLOPT_MAXREDIRS, spec.max_redirections.value_or(kDefaultRedirectLimit))
+            .set(CURLOPT_HEADERFUNCTION, &Worker::on_header)
+            .set(CURLOPT_HEADERDATA, &transfer)
+            .set(CURLOPT_WRITEFUNCTION, &Worker::on_body)
+            .set(CURLOPT_WRITEDATA, &transfer);
         if (spec.connect_timeout_ms)
-            curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, *spec.connect_timeout_ms);
+            options.set(CURLOPT_CONNECTTIMEOUT_MS, *spec.connect_timeout_ms);
         if (spec.method == "HEAD")
-            curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+            options.set(CURLOPT_NOBODY, 1L);
         else if (spec.method != "GET")
-            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, spec.method.c_str());
+            options.set(CURLOPT_CUSTOMREQUEST, spec.method.c_str());
         if (spec.body || (spec.method != "GET" && spec.method != "HEAD")) {
             const std::string& body = spec.body ? *spec.body : std::string();
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
-                             static_cast<curl_off_t>(body.size()));
-            curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, body.data());
+            options.set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()))
+                .set(CURLOPT_COPYPOSTFIELDS, body.data());
             if (spec.method == "GET")
-                curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "GET");
+                options.set(CURLOPT_CUSTOMREQUEST, "GET");
         }
-        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Worker::on_header);
-        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Worker::on_body);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-        return {};
+        return options.result();
     }
 
     static std::size_t on_header(char* data, std::size_t, std::size_t size, void* user) {
@@ -310,13 +313,15 @@ struct Egress::Worker {
         auto location = find_header(transfer.response_headers, "location");
         if (is_redirect(status) && location) {
             if (!transfer.follow_redirects) {
-                transfer.failure = "error sending request: redirects are not allowed";
+                transfer.failure = Error{ErrorCategory::Refused,
+                                         "error sending request: redirects are not allowed"};
                 return false;
             }
             // A followed redirect must stay inside the allow-list like the first request.
             auto target = resolve_reference(current_url ? current_url : "", *location);
             if (!target || !allow_list.allows(*target)) {
-                transfer.failure = "error sending request: redirect outside the allow-list";
+                transfer.failure = Error{ErrorCategory::Refused,
+                                         "error sending request: redirect outside the allow-list"};
                 return false;
             }
             return true;
@@ -355,10 +360,11 @@ struct Egress::Worker {
             curl_multi_remove_handle(multi.get(), done.easy.get());
             done.finished = true;
             if (code != CURLE_OK && !done.failure)
-                done.failure = std::string("error sending request: ") + curl_easy_strerror(code);
+                done.failure = error_from(code);
             if (!done.head_sent) {
-                post_head(done.id, Error{done.failure.value_or(
-                                       "error sending request: no response from the server")});
+                post_head(done.id, done.failure.value_or(Error{
+                                       ErrorCategory::Network,
+                                       "error sending request: no response from the server"}));
                 transfers.erase(found);
             }
         }
@@ -367,7 +373,7 @@ struct Egress::Worker {
     void want_read(std::uint64_t id) {
         auto found = transfers.find(id);
         if (found == transfers.end())
-            return post_chunk(id, Error{"unknown response body"});
+            return post_chunk(id, Error{ErrorCategory::NotFound, "unknown response body"});
         Transfer& transfer = *found->second;
         transfer.read_wanted = true;
         if (transfer.paused) {
@@ -398,7 +404,7 @@ struct Egress::Worker {
                 continue;
             }
             if (transfer.failure)
-                post_chunk(transfer.id, Error{*transfer.failure});
+                post_chunk(transfer.id, *transfer.failure);
             else
                 post_chunk(transfer.id, std::string(1, '\1'));
             it = transfers.erase(it);
@@ -420,25 +426,26 @@ struct Egress::Worker {
     }
 };
 
-Egress::Egress(AllowList allow_list, MainPoster post_to_main)
+Egress::Egress(AllowList allow_list, platform::Executor& executor)
     : m_main(std::make_shared<MainSide>(MainSide{std::move(allow_list), {}, {}, {}, {}, 1})) {
     static std::once_flag curl_ready;
     std::call_once(curl_ready, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    m_worker = std::make_unique<Worker>(m_main->allow_list, std::move(post_to_main), m_main);
+    m_worker = std::make_unique<Worker>(m_main->allow_list, executor, m_main);
 }
 
 Egress::~Egress() = default;
 
 Result<std::uint64_t> Egress::open(RequestSpec spec) {
     if (!is_token(spec.method))
-        return Error{"invalid HTTP method"};
+        return Error{ErrorCategory::InvalidArgument, "invalid HTTP method"};
     for (const auto& [name, value] : spec.headers) {
         if (!is_token(name) || !is_header_value(value))
-            return Error{"invalid HTTP header"};
+            return Error{ErrorCategory::InvalidArgument, "invalid HTTP header"};
     }
     auto url = ParsedUrl::parse(spec.url);
     if (!url || !m_main->allow_list.allows(spec.url))
-        return Error{"url not allowed on the configured scope: " + spec.url};
+        return Error{ErrorCategory::Refused,
+                     "url not allowed on the configured scope: " + spec.url};
     std::uint64_t id = m_main->next_id++;
     m_main->opened.emplace(id, MainSide::Opened{std::move(url.value()), std::move(spec)});
     return id;
@@ -447,7 +454,7 @@ Result<std::uint64_t> Egress::open(RequestSpec spec) {
 void Egress::send(std::uint64_t request_id, Callback<ResponseHead> done) {
     auto found = m_main->opened.find(request_id);
     if (found == m_main->opened.end())
-        return done(Error{"unknown request"});
+        return done(Error{ErrorCategory::NotFound, "unknown request"});
     auto request = std::make_unique<MainSide::Opened>(std::move(found->second));
     m_main->opened.erase(found);
     m_main->sends[request_id] = std::move(done);
@@ -456,9 +463,9 @@ void Egress::send(std::uint64_t request_id, Callback<ResponseHead> done) {
 
 void Egress::read_body(std::uint64_t body_id, Callback<std::string> done) {
     if (!m_main->bodies.contains(body_id))
-        return done(Error{"unknown response body"});
+        return done(Error{ErrorCategory::NotFound, "unknown response body"});
     if (m_main->reads.contains(body_id))
-        return done(Error{"a read of this body is already pending"});
+        return done(Error{ErrorCategory::Refused, "a read of this body is already pending"});
     m_main->reads[body_id] = std::move(done);
     m_worker->push({Worker::Command::Kind::Read, body_id, nullptr});
 }
@@ -468,7 +475,7 @@ void Egress::cancel(std::uint64_t request_id) {
     if (auto send = m_main->sends.find(request_id); send != m_main->sends.end()) {
         auto done = std::move(send->second);
         m_main->sends.erase(send);
-        done(Error{"request cancelled"});
+        done(Error{ErrorCategory::Cancelled, "request cancelled"});
     }
     cancel_body(request_id);
 }
@@ -478,7 +485,7 @@ void Egress::cancel_body(std::uint64_t body_id) {
     if (auto read = m_main->reads.find(body_id); read != m_main->reads.end()) {
         auto done = std::move(read->second);
         m_main->reads.erase(read);
-        done(Error{"response body cancelled"});
+        done(Error{ErrorCategory::Cancelled, "response body cancelled"});
     }
     m_worker->push({Worker::Command::Kind::Drop, body_id, nullptr});
 }

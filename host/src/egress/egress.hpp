@@ -1,6 +1,7 @@
 #pragma once
 
 #include "egress/allow_list.hpp"
+#include "platform/executor.hpp"
 #include "result.hpp"
 
 #include <cstdint>
@@ -33,14 +34,13 @@ struct ResponseHead {
 };
 
 template <class T> using Callback = std::function<void(Result<T>)>;
-using MainPoster = std::function<void(std::function<void()>)>;
 
 // The HTTP egress: requests are checked against the allow-list when opened and performed by
 // libcurl on the egress worker thread. Every method is called on the main thread, and every
-// callback is delivered there through the poster.
+// callback is delivered there through the executor, which must outlive the egress.
 class Egress {
 public:
-    Egress(AllowList allow_list, MainPoster post_to_main);
+    Egress(AllowList allow_list, platform::Executor& executor);
     ~Egress();
     Egress(const Egress&) = delete;
     Egress& operator=(const Egress&) = delete;

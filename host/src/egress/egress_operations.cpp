@@ -1,6 +1,7 @@
 #include "egress/egress_operations.hpp"
 
-#include <glib.h>
+#include "platform/linux/gobject_handles.hpp"
+
 #include <limits>
 
 namespace cinavo::egress {
@@ -13,28 +14,25 @@ using bridge::Presence;
 using bridge::ReplyPtr;
 
 std::string encode_base64(const std::string& bytes) {
-    gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
-    std::string text(encoded);
-    g_free(encoded);
-    return text;
+    platform::GHandle<gchar> encoded(
+        g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size()));
+    return std::string(encoded.get());
 }
 
 Result<std::string> decode_base64(const std::string& text) {
     static constexpr std::string_view kAlphabet =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=";
     if (text.size() % 4 != 0 || text.find_first_not_of(kAlphabet) != std::string::npos)
-        return Error{"the request body must be base64 text"};
+        return Error{ErrorCategory::InvalidArgument, "the request body must be base64 text"};
     gsize size = 0;
-    guchar* decoded = g_base64_decode(text.c_str(), &size);
-    std::string bytes(reinterpret_cast<const char*>(decoded), size);
-    g_free(decoded);
-    return bytes;
+    platform::GHandle<guchar> decoded(g_base64_decode(text.c_str(), &size));
+    return std::string(reinterpret_cast<const char*>(decoded.get()), size);
 }
 
 Result<std::uint64_t> read_id(const Json& args) {
     const Json& id = args["rid"];
     if (!id.is_number_unsigned())
-        return Error{"argument `rid` must be a request id"};
+        return Error{ErrorCategory::InvalidArgument, "argument `rid` must be a request id"};
     return id.get<std::uint64_t>();
 }
 
@@ -65,7 +63,8 @@ Result<RequestSpec> read_request_spec(const Json& args) {
         for (const auto& pair : *headers) {
             if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() ||
                 !pair[1].is_string())
-                return Error{"argument `headers` must be a list of [name, value] texts"};
+                return Error{ErrorCategory::InvalidArgument,
+                             "argument `headers` must be a list of [name, value] texts"};
             spec.headers.emplace_back(pair[0].get<std::string>(), pair[1].get<std::string>());
         }
     }

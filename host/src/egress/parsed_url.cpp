@@ -7,11 +7,6 @@
 namespace cinavo::egress {
 namespace {
 
-struct CurlStringFree {
-    void operator()(char* text) const { curl_free(text); }
-};
-using CurlString = std::unique_ptr<char, CurlStringFree>;
-
 bool read_part(CURLU* url, CURLUPart part, unsigned flags, std::string& out) {
     char* raw = nullptr;
     CURLUcode code = curl_url_get(url, part, &raw, flags);
@@ -33,13 +28,13 @@ std::string lower(std::string text) {
 Result<ParsedUrl> ParsedUrl::parse(std::string_view url) {
     CurlUrlHandle handle(curl_url());
     if (!handle)
-        return Error{"out of memory"};
+        return Error{ErrorCategory::Internal, "out of memory"};
     std::string text(url);
     if (text.find('\0') != std::string::npos)
-        return Error{"invalid URL"};
+        return Error{ErrorCategory::InvalidArgument, "invalid URL"};
     // Only absolute http(s) URLs: no guessed schemes, no relative forms.
     if (curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK)
-        return Error{"invalid URL"};
+        return Error{ErrorCategory::InvalidArgument, "invalid URL"};
 
     Parts parts;
     std::string port_text;
@@ -48,15 +43,15 @@ Result<ParsedUrl> ParsedUrl::parse(std::string_view url) {
         !read_part(handle.get(), CURLUPART_HOST, 0, parts.host) ||
         !read_part(handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT, port_text) ||
         !read_part(handle.get(), CURLUPART_PATH, 0, parts.path))
-        return Error{"invalid URL"};
+        return Error{ErrorCategory::InvalidArgument, "invalid URL"};
     parts.scheme = lower(parts.scheme);
     parts.host = lower(parts.host);
     if (parts.scheme != "http" && parts.scheme != "https")
-        return Error{"only http and https URLs can be fetched"};
+        return Error{ErrorCategory::InvalidArgument, "only http and https URLs can be fetched"};
     auto [end, error] =
         std::from_chars(port_text.data(), port_text.data() + port_text.size(), parts.port);
     if (error != std::errc{} || end != port_text.data() + port_text.size())
-        return Error{"invalid URL"};
+        return Error{ErrorCategory::InvalidArgument, "invalid URL"};
     parts.user_info_empty = !read_part(handle.get(), CURLUPART_USER, 0, ignored) &&
                             !read_part(handle.get(), CURLUPART_PASSWORD, 0, ignored);
     return ParsedUrl(std::move(handle), std::move(parts));

@@ -1,18 +1,12 @@
 #pragma once
 
+#include "egress/curl_handles.hpp"
 #include "result.hpp"
 
-#include <curl/curl.h>
-#include <memory>
 #include <string>
 #include <string_view>
 
 namespace cinavo::egress {
-
-struct CurlUrlFree {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-using CurlUrlHandle = std::unique_ptr<CURLU, CurlUrlFree>;
 
 // A URL read by libcurl's own parser, kept so the request is sent to exactly what was checked.
 class ParsedUrl {

@@ -1,17 +1,14 @@
 #include "payment/payment_addresses.hpp"
 
+#include "platform/linux/gobject_handles.hpp"
+
 #include <algorithm>
 #include <cctype>
-#include <glib.h>
-#include <memory>
 
 namespace cinavo::payment {
 namespace {
 
-struct GUriUnref {
-    void operator()(GUri* uri) const { g_uri_unref(uri); }
-};
-using UriHandle = std::unique_ptr<GUri, GUriUnref>;
+using platform::UriHandle;
 
 // Parts stay percent-encoded as written, so an encoded character never compares equal to the
 // one it stands for.
@@ -39,7 +36,7 @@ Result<void> check_gateway_address(std::string_view url) {
     UriHandle uri = parse_uri(url);
     if (!uri || lower(g_uri_get_scheme(uri.get())) != "https" ||
         text_of(g_uri_get_host(uri.get())).empty())
-        return Error{std::string(kNotAGatewayAddress)};
+        return Error{ErrorCategory::InvalidArgument, std::string(kNotAGatewayAddress)};
     return {};
 }
 
@@ -58,7 +55,7 @@ bool ReturnAddress::read(std::string_view url, Parts& parts) {
 Result<ReturnAddress> ReturnAddress::parse(std::string_view url) {
     Parts parts;
     if (!read(url, parts) || parts.host.empty())
-        return Error{std::string(kNotAReturnAddress)};
+        return Error{ErrorCategory::InvalidArgument, std::string(kNotAReturnAddress)};
     return ReturnAddress(std::move(parts));
 }
 

@@ -55,15 +55,14 @@ public:
     PaymentWindow(GtkWindow* parent, ReturnAddress return_address, const std::string& url,
                   Finished finished)
         : m_return(std::move(return_address)), m_finished(std::move(finished)) {
-        WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
-        m_context.reset(webkit_web_context_new_with_website_data_manager(data));
-        g_object_unref(data);
+        platform::ObjectHandle<WebKitWebsiteDataManager> data(
+            webkit_website_data_manager_new_ephemeral());
+        m_context.reset(webkit_web_context_new_with_website_data_manager(data.get()));
         trust_local_gateway(m_context.get());
 
-        WebKitUserContentManager* content = webkit_user_content_manager_new();
+        platform::ObjectHandle<WebKitUserContentManager> content(webkit_user_content_manager_new());
         m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context.get(),
-                                              "user-content-manager", content, nullptr));
-        g_object_unref(content);
+                                              "user-content-manager", content.get(), nullptr));
 
         m_window.reset(g_object_ref(gtk_window_new(GTK_WINDOW_TOPLEVEL)));
         GtkWindow* window = GTK_WINDOW(m_window.get());

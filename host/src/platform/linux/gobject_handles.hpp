@@ -1,23 +1,27 @@
 #pragma once
 
+#include "result.hpp"
+#include "unique_handle.hpp"
+
 #include <glib-object.h>
-#include <memory>
 
 namespace cinavo::platform {
 
-struct GErrorFree {
-    void operator()(GError* error) const { g_error_free(error); }
-};
-using ErrorHandle = std::unique_ptr<GError, GErrorFree>;
+using ErrorHandle = UniqueHandle<GError, g_error_free>;
+template <class T> using ObjectHandle = UniqueHandle<T, g_object_unref>;
+template <class T> using GHandle = UniqueHandle<T, g_free>;
+using BytesHandle = UniqueHandle<GBytes, g_bytes_unref>;
+using SourceHandle = UniqueHandle<GSource, g_source_unref>;
+using UriHandle = UniqueHandle<GUri, g_uri_unref>;
 
-struct GObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
+// A list whose elements each hold a reference to a GObject.
+struct ObjectListFree {
+    void operator()(GList* list) const { g_list_free_full(list, g_object_unref); }
 };
-template <class T> using ObjectHandle = std::unique_ptr<T, GObjectUnref>;
+using ObjectListHandle = std::unique_ptr<GList, ObjectListFree>;
 
-struct GFree {
-    void operator()(gpointer memory) const { g_free(memory); }
-};
-template <class T> using GHandle = std::unique_ptr<T, GFree>;
+// The error a failed GLib-based call reported, with its message verbatim; the domain and code
+// decide the category.
+Error error_from(const GError& error);
 
 } // namespace cinavo::platform

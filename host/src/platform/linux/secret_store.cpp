@@ -19,14 +19,8 @@ const SecretSchema* token_schema() {
     return &schema;
 }
 
-struct SecretPasswordFree {
-    void operator()(gchar* secret) const { secret_password_free(secret); }
-};
-using SecretText = std::unique_ptr<gchar, SecretPasswordFree>;
-
-Error store_error(const ErrorHandle& error) {
-    return Error{error->message};
-}
+// libsecret wipes the text before it frees it.
+using SecretText = UniqueHandle<gchar, secret_password_free>;
 
 // A locked collection answers lookups and deletes as "not found" without an error, so the lock
 // is checked (and an unlock requested, which shows the system prompt on a desktop) before any
@@ -37,25 +31,26 @@ Result<void> ensure_unlocked() {
         secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, nullptr, &raw));
     ErrorHandle error(raw);
     if (!service)
-        return error ? store_error(error) : Error{"The Secret Service is not available"};
+        return error ? error_from(*error)
+                     : Error{ErrorCategory::Platform, "The Secret Service is not available"};
 
     ObjectHandle<SecretCollection> collection(secret_collection_for_alias_sync(
         service.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &raw));
     error.reset(raw);
     if (error)
-        return store_error(error);
+        return error_from(*error);
     if (!collection || !secret_collection_get_locked(collection.get()))
         return {};
 
     GList objects{collection.get(), nullptr, nullptr};
-    GList* unlocked = nullptr;
-    secret_service_unlock_sync(service.get(), &objects, nullptr, &unlocked, &raw);
-    g_list_free_full(unlocked, g_object_unref);
+    GList* raw_unlocked = nullptr;
+    secret_service_unlock_sync(service.get(), &objects, nullptr, &raw_unlocked, &raw);
+    ObjectListHandle unlocked(raw_unlocked);
     error.reset(raw);
     if (error)
-        return store_error(error);
+        return error_from(*error);
     if (secret_collection_get_locked(collection.get()))
-        return Error{"The default keyring is locked"};
+        return Error{ErrorCategory::Platform, "The default keyring is locked"};
     return {};
 }
 
@@ -70,7 +65,7 @@ Result<std::optional<std::string>> SecretStore::read() {
                                                   nullptr));
     ErrorHandle error(raw);
     if (error)
-        return store_error(error);
+        return error_from(*error);
     if (!secret)
         return std::optional<std::string>{};
     return std::optional<std::string>{std::string(secret.get())};
@@ -85,7 +80,7 @@ Result<void> SecretStore::write(const std::string& secret) {
                                "account", m_account.c_str(), nullptr);
     ErrorHandle error(raw);
     if (error)
-        return store_error(error);
+        return error_from(*error);
     return {};
 }
 
@@ -97,7 +92,7 @@ Result<void> SecretStore::erase() {
                                "account", m_account.c_str(), nullptr);
     ErrorHandle error(raw);
     if (error)
-        return store_error(error);
+        return error_from(*error);
     return {};
 }
 

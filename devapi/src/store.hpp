@@ -69,4 +69,21 @@ private:
     std::mutex m_mutex;
 };
 
+// Writes between construction and commit() land together or not at all: a scope left without
+// commit(), by a throw or an early return, rolls them back. Built on a savepoint, so one may
+// open inside another.
+class Transaction {
+public:
+    explicit Transaction(Store& store);
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    ~Transaction();
+
+    void commit();
+
+private:
+    Store& m_store;
+    bool m_committed = false;
+};
+
 } // namespace devapi

@@ -127,7 +127,7 @@ void settle_payment(Store& store, std::int64_t id, const std::string& status) {
     auto starts = !latest.is_null(0) && latest.text(0) > now ? latest.text(0) : now;
     auto ends = iso_after_days(starts, months.integer(0) * 30);
     auto reference = "CNV-" + random_hex(5);
-    store.exec("SAVEPOINT settle");
+    Transaction transaction{store};
     store.prepare("UPDATE payments SET status = 'paid', paid_at = ?, reference_id = ? WHERE id = ?")
         .bind_all({now, reference, id})
         .run();
@@ -136,7 +136,7 @@ void settle_payment(Store& store, std::int64_t id, const std::string& status) {
                  "VALUES(?, ?, ?, ?, ?)")
         .bind_all({payment->user_id, id, starts, ends, now})
         .run();
-    store.exec("RELEASE settle");
+    transaction.commit();
 }
 
 std::string return_address(const Payment& payment) {

@@ -91,38 +91,38 @@ User load_user(Store& store, std::int64_t id) {
 } // namespace
 
 void add_account_routes(httplib::Server& server, Context& context) {
-    server.Post(
-        "/api/v1/auth/token", guarded([&](const httplib::Request& req, httplib::Response& res) {
-            auto body = parse_json_body(req);
-            auto email = lower_ascii(trim(string_member(body, "email")));
-            auto password = string_member(body, "password");
-            auto device = string_member(body, "device_name", false);
-            std::optional<std::int64_t> id;
-            std::string hash;
-            {
-                auto lock = context.store.lock();
-                auto statement =
-                    context.store.prepare("SELECT id, password_hash FROM users WHERE email = ?");
-                statement.bind(1, email);
-                if (statement.step()) {
-                    id = statement.integer(0);
-                    hash = statement.text(1);
-                }
-            }
-            // An unknown address is checked against a stand-in hash, so it costs as
-            // much time as a wrong password. Hashing runs outside the store lock.
-            static const std::string stand_in = hash_password(random_hex(16));
-            bool verified = verify_password(id ? hash : stand_in, password);
-            if (!id || !verified) {
-                throw ApiError{422, "ایمیل یا رمز عبور اشتباه است.", "invalid_credentials"};
-            }
-            auto lock = context.store.lock();
-            auto user = load_user(context.store, *id);
-            send_json(res, 200, envelope(issue_token(context.store, user, device)));
-        }));
+    server.Post("/api/v1/auth/token",
+                route(context, [](const httplib::Request& req, httplib::Response& res, Call& call) {
+                    auto body = parse_json_body(req);
+                    auto email = lower_ascii(trim(string_member(body, "email")));
+                    auto password = string_member(body, "password");
+                    auto device = string_member(body, "device_name", false);
+                    std::optional<std::int64_t> id;
+                    std::string hash;
+                    {
+                        auto statement = call.store().prepare(
+                            "SELECT id, password_hash FROM users WHERE email = ?");
+                        statement.bind(1, email);
+                        if (statement.step()) {
+                            id = statement.integer(0);
+                            hash = statement.text(1);
+                        }
+                    }
+                    // An unknown address is checked against a stand-in hash, so it costs as
+                    // much time as a wrong password. Hashing runs outside the store lock.
+                    call.release();
+                    static const std::string stand_in = hash_password(random_hex(16));
+                    bool verified = verify_password(id ? hash : stand_in, password);
+                    if (!id || !verified) {
+                        throw ApiError{422, "ایمیل یا رمز عبور اشتباه است.", "invalid_credentials"};
+                    }
+                    auto& store = call.store();
+                    auto user = load_user(store, *id);
+                    send_json(res, 200, envelope(issue_token(store, user, device)));
+                }));
 
     server.Post("/api/v1/auth/register-token",
-                guarded([&](const httplib::Request& req, httplib::Response& res) {
+                route(context, [](const httplib::Request& req, httplib::Response& res, Call& call) {
                     auto body = parse_json_body(req);
                     auto name = trim(string_member(body, "name"));
                     auto email = lower_ascii(trim(string_member(body, "email")));
@@ -146,33 +146,32 @@ void add_account_routes(httplib::Server& server, Context& context) {
                                        field_error("password_confirmation", "mismatch")};
                     }
                     auto hash = hash_password(password);
-                    auto lock = context.store.lock();
-                    auto taken = context.store.prepare("SELECT 1 FROM users WHERE email = ?");
+                    auto& store = call.store();
+                    auto taken = store.prepare("SELECT 1 FROM users WHERE email = ?");
                     taken.bind(1, email);
                     if (taken.step()) {
                         throw ApiError{422, "این ایمیل قبلاً ثبت شده است.", "email_taken",
                                        field_error("email", "taken")};
                     }
-                    context.store
+                    store
                         .prepare("INSERT INTO users(name, email, password_hash, role, created_at) "
                                  "VALUES(?, ?, ?, 'user', ?)")
                         .bind_all({name, email, hash, now_iso()})
                         .run();
-                    auto user = load_user(context.store, context.store.last_insert_id());
-                    send_json(res, 201, envelope(issue_token(context.store, user, device)));
+                    auto user = load_user(store, store.last_insert_id());
+                    send_json(res, 201, envelope(issue_token(store, user, device)));
                 }));
 
-    server.Get("/api/v1/auth/me", guarded([&](const httplib::Request& req, httplib::Response& res) {
-                   auto lock = context.store.lock();
-                   auto user = require_user(context.store, req);
-                   send_json(res, 200, envelope(user_json(user)));
+    server.Get("/api/v1/auth/me",
+               route(context, [](const httplib::Request&, httplib::Response& res, Call& call) {
+                   send_json(res, 200, envelope(user_json(call.user())));
                }));
 
     server.Post("/api/v1/auth/logout",
-                guarded([&](const httplib::Request& req, httplib::Response& res) {
-                    auto lock = context.store.lock();
-                    require_user(context.store, req);
-                    context.store.prepare("DELETE FROM tokens WHERE token_hash = ?")
+                route(context, [](const httplib::Request& req, httplib::Response& res, Call& call) {
+                    call.user();
+                    call.store()
+                        .prepare("DELETE FROM tokens WHERE token_hash = ?")
                         .bind(1, token_hash(*bearer_token(req)))
                         .run();
                     auto body = envelope(nullptr);

@@ -1,7 +1,5 @@
 #include "api.hpp"
 
-#include "crypto.hpp"
-
 #include <charconv>
 #include <chrono>
 #include <ctime>
@@ -70,27 +68,6 @@ std::optional<std::string> bearer_token(const httplib::Request& req) {
         return std::nullopt;
     }
     return header.substr(prefix.size());
-}
-
-std::optional<User> user_for_token(Store& store, const std::string& token) {
-    auto statement =
-        store.prepare("SELECT u.id, u.name, u.email, u.role, u.email_verified_at, u.created_at "
-                      "FROM tokens t JOIN users u ON u.id = t.user_id WHERE t.token_hash = ?");
-    statement.bind(1, token_hash(token));
-    if (!statement.step()) {
-        return std::nullopt;
-    }
-    return User{statement.integer(0), statement.text(1),          statement.text(2),
-                statement.text(3),    statement.optional_text(4), statement.text(5)};
-}
-
-User require_user(Store& store, const httplib::Request& req) {
-    auto token = bearer_token(req);
-    std::optional<User> user = token ? user_for_token(store, *token) : std::nullopt;
-    if (!user) {
-        throw ApiError{401, texts::unauthenticated, "unauthenticated"};
-    }
-    return *user;
 }
 
 bool may_play(Store& store, const User& user) {

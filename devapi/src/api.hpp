@@ -70,9 +70,6 @@ httplib::Server::Handler guarded(JsonHandler handler);
 
 json parse_json_body(const httplib::Request& req);
 std::optional<std::string> bearer_token(const httplib::Request& req);
-// Must be called with the store lock held.
-std::optional<User> user_for_token(Store& store, const std::string& token);
-User require_user(Store& store, const httplib::Request& req);
 bool may_play(Store& store, const User& user);
 
 // Rejects any query parameter outside `allowed` (keys as sent, including a trailing "[]").

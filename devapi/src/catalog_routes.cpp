@@ -16,14 +16,14 @@ std::int64_t count_titles(Store& store, const SqlFilter& filter) {
     return statement.integer(0);
 }
 
-json catalog_page(Context& context, const CatalogQuery& query, json& meta) {
+json catalog_page(Context& context, Store& store, const CatalogQuery& query, json& meta) {
     auto filter = build_filter(query);
-    auto total = count_titles(context.store, filter);
+    auto total = count_titles(store, filter);
     auto values = filter.values;
     values.emplace_back(query.per_page);
     values.emplace_back((query.page - 1) * query.per_page);
-    auto statement = context.store.prepare("SELECT t.id FROM titles t " + filter.where + " " +
-                                           filter.order_by + " LIMIT ? OFFSET ?");
+    auto statement = store.prepare("SELECT t.id FROM titles t " + filter.where + " " +
+                                   filter.order_by + " LIMIT ? OFFSET ?");
     statement.bind_all(values);
     json items = json::array();
     while (statement.step()) {
@@ -92,19 +92,18 @@ bool is_favourite(Store& store, const User& user, std::int64_t title_id) {
 } // namespace
 
 void add_catalog_routes(httplib::Server& server, Context& context) {
-    server.Get("/api/v1/movies", guarded([&](const httplib::Request& req, httplib::Response& res) {
+    server.Get("/api/v1/movies",
+               route(context, [&](const httplib::Request& req, httplib::Response& res, Call& call) {
                    auto query = parse_catalog_query(query_pairs(req));
-                   auto lock = context.store.lock();
                    json meta;
-                   auto items = catalog_page(context, query, meta);
+                   auto items = catalog_page(context, call.store(), query, meta);
                    send_json(res, 200, envelope(std::move(items), std::move(meta)));
                }));
 
     server.Get(
         "/api/v1/movies/filter-options",
-        guarded([&](const httplib::Request&, httplib::Response& res) {
-            auto lock = context.store.lock();
-            auto& store = context.store;
+        route(context, [](const httplib::Request&, httplib::Response& res, Call& call) {
+            auto& store = call.store();
             json options{{"genres", json::array()},
                          {"countries", json::array()},
                          {"age_ratings", json::array()}};
@@ -133,9 +132,9 @@ void add_catalog_routes(httplib::Server& server, Context& context) {
         }));
 
     server.Get(R"(/api/v1/movies/([^/]+))",
-               guarded([&](const httplib::Request& req, httplib::Response& res) {
-                   auto lock = context.store.lock();
-                   auto id = title_id_for_slug(context.store, req.matches[1]);
+               route(context, [&](const httplib::Request& req, httplib::Response& res, Call& call) {
+                   auto& store = call.store();
+                   auto id = title_id_for_slug(store, req.matches[1]);
                    if (!id) {
                        throw ApiError{404, "عنوان پیدا نشد.", "not_found"};
                    }
@@ -144,10 +143,11 @@ void add_catalog_routes(httplib::Server& server, Context& context) {
                }));
 
     server.Get(
-        "/api/v1/homepage-slides", guarded([&](const httplib::Request&, httplib::Response& res) {
-            auto lock = context.store.lock();
-            auto statement = context.store.prepare(
-                "SELECT id, title_id, banner_url FROM slides ORDER BY position");
+        "/api/v1/homepage-slides",
+        route(context, [&](const httplib::Request&, httplib::Response& res, Call& call) {
+            auto& store = call.store();
+            auto statement =
+                store.prepare("SELECT id, title_id, banner_url FROM slides ORDER BY position");
             json slides = json::array();
             while (statement.step()) {
                 slides.push_back(
@@ -159,9 +159,9 @@ void add_catalog_routes(httplib::Server& server, Context& context) {
         }));
 
     server.Get("/api/v1/popular-genres",
-               guarded([&](const httplib::Request&, httplib::Response& res) {
-                   auto lock = context.store.lock();
-                   auto statement = context.store.prepare(
+               route(context, [](const httplib::Request&, httplib::Response& res, Call& call) {
+                   auto& store = call.store();
+                   auto statement = store.prepare(
                        "SELECT g.slug, g.name, COUNT(*) AS n FROM title_genres tg JOIN genres g "
                        "ON g.id = tg.genre_id GROUP BY g.id ORDER BY n DESC, g.id LIMIT 8");
                    json genres = json::array();
@@ -173,9 +173,10 @@ void add_catalog_routes(httplib::Server& server, Context& context) {
                    send_json(res, 200, envelope(std::move(genres)));
                }));
 
-    server.Get("/api/v1/categories", guarded([&](const httplib::Request&, httplib::Response& res) {
-                   auto lock = context.store.lock();
-                   auto statement = context.store.prepare(
+    server.Get("/api/v1/categories",
+               route(context, [&](const httplib::Request&, httplib::Response& res, Call& call) {
+                   auto& store = call.store();
+                   auto statement = store.prepare(
                        "SELECT key, title, default_title, kind, query, image_url FROM categories "
                        "ORDER BY position");
                    json categories = json::array();
@@ -189,16 +190,16 @@ void add_catalog_routes(httplib::Server& server, Context& context) {
                             {"kind", statement.text(3)},
                             {"url", "/browse?" + query},
                             {"image_url", absolute_url(context, statement.optional_text(5))},
-                            {"items_count", count_titles(context.store, filter)}});
+                            {"items_count", count_titles(store, filter)}});
                    }
                    send_json(res, 200, envelope(std::move(categories)));
                }));
 
     server.Get("/api/v1/collections",
-               guarded([&](const httplib::Request& req, httplib::Response& res) {
-                   auto lock = context.store.lock();
-                   auto user = require_user(context.store, req);
-                   auto statement = context.store.prepare(
+               route(context, [&](const httplib::Request&, httplib::Response& res, Call& call) {
+                   const auto& user = call.user();
+                   auto& store = call.store();
+                   auto statement = store.prepare(
                        "SELECT id FROM collections WHERE user_id = ? ORDER BY position, id");
                    statement.bind(1, user.id);
                    json collections = json::array();
@@ -209,20 +210,20 @@ void add_catalog_routes(httplib::Server& server, Context& context) {
                }));
 
     server.Get(R"(/api/v1/collections/([^/]+))",
-               guarded([&](const httplib::Request& req, httplib::Response& res) {
-                   auto lock = context.store.lock();
-                   auto user = require_user(context.store, req);
-                   auto id = user_collection_id(context.store, user, req.matches[1]);
+               route(context, [&](const httplib::Request& req, httplib::Response& res, Call& call) {
+                   const auto& user = call.user();
+                   auto& store = call.store();
+                   auto id = user_collection_id(store, user, req.matches[1]);
                    send_json(res, 200, envelope(collection_json(context, id)));
                }));
 
     server.Get(
-        "/api/v1/favorites", guarded([&](const httplib::Request& req, httplib::Response& res) {
-            auto lock = context.store.lock();
-            auto user = require_user(context.store, req);
-            auto statement =
-                context.store.prepare("SELECT title_id FROM favorites WHERE user_id = ? "
-                                      "ORDER BY created_at DESC, rowid DESC");
+        "/api/v1/favorites",
+        route(context, [&](const httplib::Request&, httplib::Response& res, Call& call) {
+            const auto& user = call.user();
+            auto& store = call.store();
+            auto statement = store.prepare("SELECT title_id FROM favorites WHERE user_id = ? "
+                                           "ORDER BY created_at DESC, rowid DESC");
             statement.bind(1, user.id);
             json titles = json::array();
             while (statement.step()) {
@@ -231,21 +232,21 @@ void add_catalog_routes(httplib::Server& server, Context& context) {
             send_json(res, 200, envelope(std::move(titles)));
         }));
 
-    server.Get(R"(/api/v1/favorites/([^/]+))",
-               guarded([&](const httplib::Request& req, httplib::Response& res) {
-                   auto lock = context.store.lock();
-                   auto user = require_user(context.store, req);
-                   auto title = favourite_title(context.store, req);
-                   send_json(res, 200,
-                             envelope({{"is_favorite", is_favourite(context.store, user, title)}}));
-               }));
+    server.Get(
+        R"(/api/v1/favorites/([^/]+))",
+        route(context, [](const httplib::Request& req, httplib::Response& res, Call& call) {
+            const auto& user = call.user();
+            auto& store = call.store();
+            auto title = favourite_title(store, req);
+            send_json(res, 200, envelope({{"is_favorite", is_favourite(store, user, title)}}));
+        }));
 
     server.Post(R"(/api/v1/favorites/([^/]+))",
-                guarded([&](const httplib::Request& req, httplib::Response& res) {
-                    auto lock = context.store.lock();
-                    auto user = require_user(context.store, req);
-                    auto title = favourite_title(context.store, req);
-                    context.store
+                route(context, [](const httplib::Request& req, httplib::Response& res, Call& call) {
+                    const auto& user = call.user();
+                    auto& store = call.store();
+                    auto title = favourite_title(store, req);
+                    store
                         .prepare("INSERT OR IGNORE INTO favorites(user_id, title_id, created_at) "
                                  "VALUES(?, ?, ?)")
                         .bind_all({user.id, title, now_iso()})
@@ -253,17 +254,17 @@ void add_catalog_routes(httplib::Server& server, Context& context) {
                     send_json(res, 200, envelope({{"is_favorite", true}}));
                 }));
 
-    server.Delete(R"(/api/v1/favorites/([^/]+))",
-                  guarded([&](const httplib::Request& req, httplib::Response& res) {
-                      auto lock = context.store.lock();
-                      auto user = require_user(context.store, req);
-                      auto title = favourite_title(context.store, req);
-                      context.store
-                          .prepare("DELETE FROM favorites WHERE user_id = ? AND title_id = ?")
-                          .bind_all({user.id, title})
-                          .run();
-                      send_json(res, 200, envelope({{"is_favorite", false}}));
-                  }));
+    server.Delete(
+        R"(/api/v1/favorites/([^/]+))",
+        route(context, [](const httplib::Request& req, httplib::Response& res, Call& call) {
+            const auto& user = call.user();
+            auto& store = call.store();
+            auto title = favourite_title(store, req);
+            store.prepare("DELETE FROM favorites WHERE user_id = ? AND title_id = ?")
+                .bind_all({user.id, title})
+                .run();
+            send_json(res, 200, envelope({{"is_favorite", false}}));
+        }));
 }
 
 } // namespace devapi

@@ -64,11 +64,11 @@ std::optional<std::int64_t> parent_of(Store& store, std::int64_t title, const js
 
 void add_comment_routes(httplib::Server& server, Context& context) {
     server.Get(R"(/api/v1/movies/([^/]+)/comments)",
-               guarded([&](const httplib::Request& req, httplib::Response& res) {
+               route(context, [](const httplib::Request& req, httplib::Response& res, Call& call) {
                    reject_unknown_params(req, {"page", "parent_id"});
                    auto page = integer_param(req, "page", 1, 1, 100000);
-                   auto lock = context.store.lock();
-                   auto title = title_or_404(context.store, req.matches[1]);
+                   auto& store = call.store();
+                   auto title = title_or_404(store, req.matches[1]);
                    std::string where = "WHERE title_id = ? AND status = 'approved' AND ";
                    std::vector<SqlValue> values{title};
                    if (req.has_param("parent_id")) {
@@ -77,17 +77,17 @@ void add_comment_routes(httplib::Server& server, Context& context) {
                    } else {
                        where += "parent_id IS NULL";
                    }
-                   auto count = context.store.prepare("SELECT COUNT(*) FROM comments " + where);
+                   auto count = store.prepare("SELECT COUNT(*) FROM comments " + where);
                    count.bind_all(values).step();
                    values.emplace_back(comments_per_page);
                    values.emplace_back((page - 1) * comments_per_page);
                    auto statement =
-                       context.store.prepare("SELECT id FROM comments " + where +
-                                             " ORDER BY created_at DESC, id DESC LIMIT ? OFFSET ?");
+                       store.prepare("SELECT id FROM comments " + where +
+                                     " ORDER BY created_at DESC, id DESC LIMIT ? OFFSET ?");
                    statement.bind_all(values);
                    json comments = json::array();
                    while (statement.step()) {
-                       comments.push_back(comment_json(context.store, statement.integer(0)));
+                       comments.push_back(comment_json(store, statement.integer(0)));
                    }
                    send_json(res, 200,
                              envelope(std::move(comments),
@@ -95,11 +95,11 @@ void add_comment_routes(httplib::Server& server, Context& context) {
                }));
 
     server.Post(R"(/api/v1/movies/([^/]+)/comments)",
-                guarded([&](const httplib::Request& req, httplib::Response& res) {
+                route(context, [](const httplib::Request& req, httplib::Response& res, Call& call) {
                     auto body = parse_json_body(req);
-                    auto lock = context.store.lock();
-                    auto user = require_user(context.store, req);
-                    auto title = title_or_404(context.store, req.matches[1]);
+                    const auto& user = call.user();
+                    auto& store = call.store();
+                    auto title = title_or_404(store, req.matches[1]);
                     auto text = body.value("body", json());
                     auto spoiler = body.value("is_spoiler", json(false));
                     auto anonymous = body.value("is_anonymous", json(false));
@@ -113,8 +113,8 @@ void add_comment_routes(httplib::Server& server, Context& context) {
                                        json{{"is_spoiler", {"must be a boolean"}},
                                             {"is_anonymous", {"must be a boolean"}}}};
                     }
-                    auto parent = parent_of(context.store, title, body.value("parent_id", json()));
-                    context.store
+                    auto parent = parent_of(store, title, body.value("parent_id", json()));
+                    store
                         .prepare("INSERT INTO comments(title_id, user_id, parent_id, body, "
                                  "is_spoiler, is_anonymous, status, created_at) "
                                  "VALUES(?, ?, ?, ?, ?, ?, 'pending', ?)")
@@ -122,8 +122,7 @@ void add_comment_routes(httplib::Server& server, Context& context) {
                                    text.get<std::string>(), std::int64_t{spoiler.get<bool>()},
                                    std::int64_t{anonymous.get<bool>()}, now_iso()})
                         .run();
-                    auto answer =
-                        envelope(comment_json(context.store, context.store.last_insert_id()));
+                    auto answer = envelope(comment_json(store, store.last_insert_id()));
                     answer["message"] = "نظر شما ثبت شد و پس از تأیید نمایش داده "
                                         "می‌شود.";
                     send_json(res, 201, answer);

@@ -75,15 +75,14 @@ void add_dev_routes(httplib::Server& server, Context& context) {
     });
 
     server.Post("/__dev/free-access",
-                guarded([&](const httplib::Request& req, httplib::Response& res) {
+                route(context, [](const httplib::Request& req, httplib::Response& res, Call& call) {
                     bool enabled = bool_member(parse_json_body(req), "enabled").get<bool>();
-                    auto lock = context.store.lock();
-                    context.store.set_setting("free_access", enabled ? "1" : "0");
+                    call.store().set_setting("free_access", enabled ? "1" : "0");
                     send_json(res, 200, envelope({{"is_free_access_enabled", enabled}}));
                 }));
 
     server.Post(R"(/__dev/payments/([0-9]+)/settle)",
-                guarded([&](const httplib::Request& req, httplib::Response& res) {
+                route(context, [](const httplib::Request& req, httplib::Response& res, Call& call) {
                     auto body = parse_json_body(req);
                     auto status = body.value("status", json());
                     if (status != "paid" && status != "failed") {
@@ -91,15 +90,14 @@ void add_dev_routes(httplib::Server& server, Context& context) {
                                        json{{"status", {"paid or failed"}}}};
                     }
                     auto id = std::stoll(req.matches[1]);
-                    auto lock = context.store.lock();
-                    settle_payment(context.store, id, status.get<std::string>());
-                    send_json(res, 200, envelope(payment_json(context.store, id)));
+                    auto& store = call.store();
+                    settle_payment(store, id, status.get<std::string>());
+                    send_json(res, 200, envelope(payment_json(store, id)));
                 }));
 
     server.Post(R"(/__dev/comments/([0-9]+)/approve)",
-                guarded([&](const httplib::Request& req, httplib::Response& res) {
-                    auto lock = context.store.lock();
-                    auto statement = context.store.prepare(
+                route(context, [](const httplib::Request& req, httplib::Response& res, Call& call) {
+                    auto statement = call.store().prepare(
                         "UPDATE comments SET status = 'approved', moderated_at = ? WHERE id = ? "
                         "RETURNING id");
                     statement.bind(1, now_iso()).bind(2, std::string(req.matches[1]));

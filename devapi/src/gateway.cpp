@@ -1,6 +1,7 @@
 #include "gateway.hpp"
 
 #include "payments.hpp"
+#include "route.hpp"
 
 #include <sodium.h>
 
@@ -51,7 +52,7 @@ bool secret_matches(const Payment& payment, const std::string& secret) {
            sodium_memcmp(secret.data(), payment.gateway_secret.data(), secret.size()) == 0;
 }
 
-std::optional<Payment> payment_for(Context& context, const httplib::Request& req,
+std::optional<Payment> payment_for(Store& store, const httplib::Request& req,
                                    const std::string& secret) {
     std::int64_t id = 0;
     try {
@@ -59,7 +60,7 @@ std::optional<Payment> payment_for(Context& context, const httplib::Request& req
     } catch (const std::exception&) {
         return std::nullopt;
     }
-    auto payment = find_payment(context.store, id);
+    auto payment = find_payment(store, id);
     if (!payment || !secret_matches(*payment, secret)) {
         return std::nullopt;
     }
@@ -83,51 +84,54 @@ std::string amount_text(const Payment& payment) {
 } // namespace
 
 void add_gateway_routes(httplib::SSLServer& server, Context& context) {
-    server.Get(R"(/pay/([0-9]+))", [&](const httplib::Request& req, httplib::Response& res) {
-        auto lock = context.store.lock();
-        auto payment = payment_for(context, req, req.get_param_value("secret"));
-        if (!payment) {
-            not_found(res);
-            return;
-        }
-        std::string body = "<h1>درگاه پرداخت آزمایشی</h1><p>" + escape_html(payment->plan_name) +
-                           "</p><p>مبلغ: " + amount_text(*payment) + "</p>";
-        if (payment->status != "pending") {
-            body += "<p>وضعیت این پرداخت قبلاً مشخص شده است.</p><a href=\"" +
-                    escape_html(return_address(*payment)) + "\">بازگشت به سیناوو</a>";
-        } else {
-            auto form = [&](const char* outcome, const char* label) {
-                return "<form method=\"post\" action=\"/pay/" + std::to_string(payment->id) +
-                       "\"><input type=\"hidden\" name=\"secret\" value=\"" +
-                       escape_html(payment->gateway_secret) +
-                       "\"><input type=\"hidden\" name=\"outcome\" value=\"" + outcome +
-                       "\"><button class=\"" + outcome + "\" type=\"submit\">" + label +
-                       "</button></form>";
-            };
-            body += form("paid", "پرداخت موفق") + form("failed", "پرداخت ناموفق");
-            // Lets a test that cannot click inside a native window choose the outcome.
-            auto automatic = req.get_param_value("choose");
-            if (automatic == "paid" || automatic == "failed") {
-                body += std::string("<script>document.forms[") + (automatic == "paid" ? "0" : "1") +
-                        "].submit()</script>";
-            }
-        }
-        res.set_content(page(body), "text/html; charset=utf-8");
-    });
+    server.Get(R"(/pay/([0-9]+))", with_store(context, [](const httplib::Request& req,
+                                                          httplib::Response& res, Call& call) {
+                   auto payment = payment_for(call.store(), req, req.get_param_value("secret"));
+                   if (!payment) {
+                       not_found(res);
+                       return;
+                   }
+                   std::string body = "<h1>درگاه پرداخت آزمایشی</h1><p>" +
+                                      escape_html(payment->plan_name) +
+                                      "</p><p>مبلغ: " + amount_text(*payment) + "</p>";
+                   if (payment->status != "pending") {
+                       body += "<p>وضعیت این پرداخت قبلاً مشخص شده است.</p><a href=\"" +
+                               escape_html(return_address(*payment)) + "\">بازگشت به سیناوو</a>";
+                   } else {
+                       auto form = [&](const char* outcome, const char* label) {
+                           return "<form method=\"post\" action=\"/pay/" +
+                                  std::to_string(payment->id) +
+                                  "\"><input type=\"hidden\" name=\"secret\" value=\"" +
+                                  escape_html(payment->gateway_secret) +
+                                  "\"><input type=\"hidden\" name=\"outcome\" value=\"" + outcome +
+                                  "\"><button class=\"" + outcome + "\" type=\"submit\">" + label +
+                                  "</button></form>";
+                       };
+                       body += form("paid", "پرداخت موفق") + form("failed", "پرداخت ناموفق");
+                       // Lets a test that cannot click inside a native window choose the outcome.
+                       auto automatic = req.get_param_value("choose");
+                       if (automatic == "paid" || automatic == "failed") {
+                           body += std::string("<script>document.forms[") +
+                                   (automatic == "paid" ? "0" : "1") + "].submit()</script>";
+                       }
+                   }
+                   res.set_content(page(body), "text/html; charset=utf-8");
+               }));
 
-    server.Post(R"(/pay/([0-9]+))", [&](const httplib::Request& req, httplib::Response& res) {
-        auto lock = context.store.lock();
-        auto payment = payment_for(context, req, req.get_param_value("secret"));
-        auto outcome = req.get_param_value("outcome");
-        if (!payment || (outcome != "paid" && outcome != "failed")) {
-            not_found(res);
-            return;
-        }
-        if (payment->status == "pending") {
-            settle_payment(context.store, payment->id, outcome);
-        }
-        res.set_redirect(return_address(*payment), 303);
-    });
+    server.Post(R"(/pay/([0-9]+))", with_store(context, [](const httplib::Request& req,
+                                                           httplib::Response& res, Call& call) {
+                    auto& store = call.store();
+                    auto payment = payment_for(store, req, req.get_param_value("secret"));
+                    auto outcome = req.get_param_value("outcome");
+                    if (!payment || (outcome != "paid" && outcome != "failed")) {
+                        not_found(res);
+                        return;
+                    }
+                    if (payment->status == "pending") {
+                        settle_payment(store, payment->id, outcome);
+                    }
+                    res.set_redirect(return_address(*payment), 303);
+                }));
 }
 
 } // namespace devapi

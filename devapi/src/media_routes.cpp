@@ -98,32 +98,22 @@ bool has_valid_signature(Store& store, const httplib::Request& req) {
                             req.get_param_value("signature"));
 }
 
-void require_playback_right(Store& store, const httplib::Request& req) {
-    auto user = require_user(store, req);
-    if (!may_play(store, user)) {
-        throw ApiError{403, texts::forbidden_playback, "subscription_required"};
-    }
-}
-
 } // namespace
 
 void add_media_routes(httplib::Server& server, Context& context) {
     // Media addresses are looked up in the catalogue, so no part of the request path ever
     // names a file: a crafted path can only miss.
     server.Get(R"(/media/(files|archive)/.+)",
-               guarded([&](const httplib::Request& req, httplib::Response& res) {
-                   std::optional<MediaFile> file;
-                   {
-                       auto lock = context.store.lock();
-                       file = file_by_url(context.store, req.path);
-                       if (!file) {
-                           throw ApiError{404, "فایل پیدا نشد.", "not_found"};
-                       }
-                       bool is_archive = req.matches[1] == "archive";
-                       if (!(is_archive && has_valid_signature(context.store, req))) {
-                           require_playback_right(context.store, req);
-                       }
+               route(context, [&](const httplib::Request& req, httplib::Response& res, Call& call) {
+                   auto file = file_by_url(call.store(), req.path);
+                   if (!file) {
+                       throw ApiError{404, "فایل پیدا نشد.", "not_found"};
                    }
+                   bool is_archive = req.matches[1] == "archive";
+                   if (!(is_archive && has_valid_signature(call.store(), req))) {
+                       call.player();
+                   }
+                   call.release();
                    stream_file(req, res, context.media_root / file->sample,
                                "private, max-age=3600");
                }));
@@ -147,32 +137,31 @@ void add_media_routes(httplib::Server& server, Context& context) {
                    stream_file(req, res, path, "public, max-age=86400");
                }));
 
-    server.Get(R"(/api/v1/playback/external-files/([^/]+))",
-               guarded([&](const httplib::Request& req, httplib::Response& res) {
-                   auto lock = context.store.lock();
-                   require_playback_right(context.store, req);
-                   auto file = file_by_id(context.store, req.matches[1]);
-                   if (!file || file->download_url.find("/archive/") == std::string::npos) {
-                       throw ApiError{404, "فایل پیدا نشد.", "not_found"};
-                   }
-                   auto expires = unix_now() + external_address_lifetime_s;
-                   auto signature = sign(*context.store.setting("signing_key"),
-                                         signed_message(file->download_url, expires));
-                   send_json(
-                       res, 200,
-                       envelope({{"url", context.origin + file->download_url + "?expires=" +
-                                             std::to_string(expires) + "&signature=" + signature},
-                                 {"expires_at", iso_from_unix(expires)}}));
-               }));
+    server.Get(
+        R"(/api/v1/playback/external-files/([^/]+))",
+        route(context, [&](const httplib::Request& req, httplib::Response& res, Call& call) {
+            call.player();
+            auto& store = call.store();
+            auto file = file_by_id(store, req.matches[1]);
+            if (!file || file->download_url.find("/archive/") == std::string::npos) {
+                throw ApiError{404, "فایل پیدا نشد.", "not_found"};
+            }
+            auto expires = unix_now() + external_address_lifetime_s;
+            auto signature =
+                sign(*store.setting("signing_key"), signed_message(file->download_url, expires));
+            send_json(res, 200,
+                      envelope({{"url", context.origin + file->download_url + "?expires=" +
+                                            std::to_string(expires) + "&signature=" + signature},
+                                {"expires_at", iso_from_unix(expires)}}));
+        }));
 
     server.Get(R"(/api/v1/playback/subtitles/([0-9]+))",
-               guarded([&](const httplib::Request& req, httplib::Response& res) {
+               route(context, [](const httplib::Request& req, httplib::Response& res, Call& call) {
                    reject_unknown_params(req, {"offset"});
                    auto offset = integer_param(req, "offset", 0, -86'400'000, 86'400'000);
-                   auto lock = context.store.lock();
-                   require_playback_right(context.store, req);
+                   call.player();
                    auto statement =
-                       context.store.prepare("SELECT language, format FROM subtitles WHERE id = ?");
+                       call.store().prepare("SELECT language, format FROM subtitles WHERE id = ?");
                    statement.bind(1, std::string(req.matches[1]));
                    if (!statement.step()) {
                        throw ApiError{404, "زیرنویس پیدا نشد.", "not_found"};

@@ -42,8 +42,8 @@ json default_releases(const Context& context) {
     });
 }
 
-json current_releases(Context& context) {
-    auto stored = context.store.setting("releases");
+json current_releases(const Context& context, Store& store) {
+    auto stored = store.setting("releases");
     return stored ? json::parse(*stored) : default_releases(context);
 }
 
@@ -53,9 +53,8 @@ void add_release_routes(httplib::Server& server, Context& context) {
     // The release listing of the local and dev profiles, shaped like the real one, with
     // entity tags so conditional requests can be answered 304.
     server.Get(std::string("/repos/") + repository + "/releases",
-               guarded([&](const httplib::Request& req, httplib::Response& res) {
-                   auto lock = context.store.lock();
-                   auto body = current_releases(context).dump();
+               route(context, [&](const httplib::Request& req, httplib::Response& res, Call& call) {
+                   auto body = current_releases(context, call.store()).dump();
                    auto tag = "\"" + token_hash(body).substr(0, 16) + "\"";
                    res.set_header("ETag", tag);
                    if (req.get_header_value("If-None-Match") == tag) {
@@ -77,21 +76,20 @@ void add_release_routes(httplib::Server& server, Context& context) {
                });
 
     server.Post("/__dev/releases",
-                guarded([&](const httplib::Request& req, httplib::Response& res) {
+                route(context, [](const httplib::Request& req, httplib::Response& res, Call& call) {
                     auto body = json::parse(req.body, nullptr, false);
                     if (body.is_discarded()) {
                         throw ApiError{400, texts::bad_json, "invalid_json"};
                     }
-                    auto lock = context.store.lock();
-                    context.store.set_setting("releases", body.dump());
+                    call.store().set_setting("releases", body.dump());
                     send_json(res, 200, envelope(nullptr));
                 }));
 
-    server.Delete("/__dev/releases", [&](const httplib::Request&, httplib::Response& res) {
-        auto lock = context.store.lock();
-        context.store.prepare("DELETE FROM settings WHERE key = 'releases'").run();
-        send_json(res, 200, envelope(nullptr));
-    });
+    server.Delete("/__dev/releases",
+                  route(context, [](const httplib::Request&, httplib::Response& res, Call& call) {
+                      call.store().prepare("DELETE FROM settings WHERE key = 'releases'").run();
+                      send_json(res, 200, envelope(nullptr));
+                  }));
 }
 
 } // namespace devapi

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api.hpp"
+#include "route.hpp"
 
 #include <httplib.h>
 

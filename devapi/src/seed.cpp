@@ -422,7 +422,7 @@ struct Seeder {
 } // namespace
 
 void seed(Store& store) {
-    store.exec("BEGIN");
+    Transaction transaction{store};
     store.exec(schema_sql);
     store.set_setting("free_access", "0");
     // Signs the time-limited archive addresses; made per data folder, never built in.
@@ -438,7 +438,7 @@ void seed(Store& store) {
     seeder.favorites();
     seeder.plans();
     seeder.comments();
-    store.exec("COMMIT");
+    transaction.commit();
 }
 
 } // namespace devapi

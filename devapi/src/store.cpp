@@ -133,6 +133,27 @@ std::int64_t Store::last_insert_id() const {
     return sqlite3_last_insert_rowid(m_db.get());
 }
 
+Transaction::Transaction(Store& store) : m_store(store) {
+    m_store.exec("SAVEPOINT work");
+}
+
+Transaction::~Transaction() {
+    if (m_committed) {
+        return;
+    }
+    try {
+        m_store.exec("ROLLBACK TO work; RELEASE work");
+    } catch (const SqlError&) {
+        // Some failures (a full disk, an interrupted write) make SQLite roll the whole
+        // transaction back itself; the savepoint is then gone with nothing left to undo.
+    }
+}
+
+void Transaction::commit() {
+    m_store.exec("RELEASE work");
+    m_committed = true;
+}
+
 std::optional<std::string> Store::setting(std::string_view key) {
     auto statement = prepare("SELECT value FROM settings WHERE key = ?");
     statement.bind(1, std::string(key));

@@ -47,13 +47,12 @@ private:
     std::unique_ptr<sqlite3_stmt, Finalize> m_statement;
 };
 
-// One SQLite connection. Every caller holds the lock for the whole of its work, so a
-// handler's reads and writes see one consistent state.
+// One SQLite connection. Only a route's Call (route.hpp) takes its lock, and holds it for the
+// whole of a handler's work, so a handler's reads and writes see one consistent state.
 class Store {
 public:
     explicit Store(const std::string& path);
 
-    [[nodiscard]] std::unique_lock<std::mutex> lock() { return std::unique_lock{m_mutex}; }
     [[nodiscard]] Statement prepare(std::string_view sql) { return Statement{m_db.get(), sql}; }
     void exec(std::string_view sql);
     [[nodiscard]] std::int64_t last_insert_id() const;
@@ -62,11 +61,30 @@ public:
     void set_setting(std::string_view key, std::string_view value);
 
 private:
+    friend class Call;
+
     struct Close {
         void operator()(sqlite3* db) const { sqlite3_close(db); }
     };
     std::unique_ptr<sqlite3, Close> m_db;
     std::mutex m_mutex;
+};
+
+// Writes between construction and commit() land together or not at all: a scope left without
+// commit(), by a throw or an early return, rolls them back. Built on a savepoint, so one may
+// open inside another.
+class Transaction {
+public:
+    explicit Transaction(Store& store);
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    ~Transaction();
+
+    void commit();
+
+private:
+    Store& m_store;
+    bool m_committed = false;
 };
 
 } // namespace devapi

@@ -127,7 +127,7 @@ void settle_payment(Store& store, std::int64_t id, const std::string& status) {
     auto starts = !latest.is_null(0) && latest.text(0) > now ? latest.text(0) : now;
     auto ends = iso_after_days(starts, months.integer(0) * 30);
     auto reference = "CNV-" + random_hex(5);
-    store.exec("SAVEPOINT settle");
+    Transaction transaction{store};
     store.prepare("UPDATE payments SET status = 'paid', paid_at = ?, reference_id = ? WHERE id = ?")
         .bind_all({now, reference, id})
         .run();
@@ -136,7 +136,7 @@ void settle_payment(Store& store, std::int64_t id, const std::string& status) {
                  "VALUES(?, ?, ?, ?, ?)")
         .bind_all({payment->user_id, id, starts, ends, now})
         .run();
-    store.exec("RELEASE settle");
+    transaction.commit();
 }
 
 std::string return_address(const Payment& payment) {
@@ -146,23 +146,20 @@ std::string return_address(const Payment& payment) {
 
 void add_subscription_routes(httplib::Server& server, Context& context) {
     server.Get("/api/v1/access-policy",
-               guarded([&](const httplib::Request&, httplib::Response& res) {
-                   auto lock = context.store.lock();
-                   bool free = context.store.setting("free_access") == "1";
+               route(context, [](const httplib::Request&, httplib::Response& res, Call& call) {
+                   bool free = call.store().setting("free_access") == "1";
                    send_json(res, 200, envelope({{"is_free_access_enabled", free}}));
                }));
 
     server.Get("/api/v1/subscription",
-               guarded([&](const httplib::Request& req, httplib::Response& res) {
-                   auto lock = context.store.lock();
-                   auto user = require_user(context.store, req);
-                   send_json(res, 200, envelope(subscription_json(context.store, user)));
+               route(context, [](const httplib::Request&, httplib::Response& res, Call& call) {
+                   const auto& user = call.user();
+                   send_json(res, 200, envelope(subscription_json(call.store(), user)));
                }));
 
     server.Get("/api/v1/subscription-plans",
-               guarded([&](const httplib::Request&, httplib::Response& res) {
-                   auto lock = context.store.lock();
-                   auto statement = context.store.prepare(
+               route(context, [](const httplib::Request&, httplib::Response& res, Call& call) {
+                   auto statement = call.store().prepare(
                        "SELECT id, name, duration_months, price_irr, price_usd_cents, is_active "
                        "FROM plans ORDER BY position");
                    json plans = json::array();
@@ -183,10 +180,10 @@ void add_subscription_routes(httplib::Server& server, Context& context) {
 
     server.Post(
         "/api/v1/subscription-payments",
-        guarded([&](const httplib::Request& req, httplib::Response& res) {
+        route(context, [&](const httplib::Request& req, httplib::Response& res, Call& call) {
             auto body = parse_json_body(req);
-            auto lock = context.store.lock();
-            auto user = require_user(context.store, req);
+            const auto& user = call.user();
+            auto& store = call.store();
             auto plan_id = body.value("plan_id", json());
             auto driver = body.value("gateway", json());
             auto return_url = body.value("return_url", json());
@@ -195,9 +192,9 @@ void add_subscription_routes(httplib::Server& server, Context& context) {
             if (!plan_id.is_string() && !plan_id.is_number_integer()) {
                 throw invalid_plan;
             }
-            auto plan = context.store.prepare(
-                "SELECT id, price_irr, price_usd_cents FROM plans WHERE id = ? "
-                "AND is_active = 1");
+            auto plan =
+                store.prepare("SELECT id, price_irr, price_usd_cents FROM plans WHERE id = ? "
+                              "AND is_active = 1");
             plan.bind(1, plan_id.is_string() ? SqlValue{plan_id.get<std::string>()}
                                              : SqlValue{plan_id.get<std::int64_t>()});
             if (!plan.step()) {
@@ -218,7 +215,7 @@ void add_subscription_routes(httplib::Server& server, Context& context) {
             }
             bool in_dollars = std::string_view(gateway->currency) == "USD";
             auto secret = random_hex(16);
-            context.store
+            store
                 .prepare("INSERT INTO payments(user_id, plan_id, gateway, amount_irr, "
                          "amount_usd_cents, currency, status, return_url, "
                          "gateway_secret, created_at) "
@@ -227,37 +224,35 @@ void add_subscription_routes(httplib::Server& server, Context& context) {
                            in_dollars ? SqlValue{plan.integer(2)} : SqlValue{nullptr},
                            gateway->currency, return_url.get<std::string>(), secret, now_iso()})
                 .run();
-            auto id = context.store.last_insert_id();
+            auto id = store.last_insert_id();
             auto redirect =
                 context.gateway_origin + "/pay/" + std::to_string(id) + "?secret=" + secret;
             send_json(res, 201,
-                      envelope({{"payment", payment_json(context.store, id)},
-                                {"redirect_url", redirect}}));
+                      envelope({{"payment", payment_json(store, id)}, {"redirect_url", redirect}}));
         }));
 
     server.Get(R"(/api/v1/subscription-payments/([^/]+))",
-               guarded([&](const httplib::Request& req, httplib::Response& res) {
-                   auto lock = context.store.lock();
-                   auto user = require_user(context.store, req);
-                   auto payment = find_payment(context.store, id_from(req));
+               route(context, [](const httplib::Request& req, httplib::Response& res, Call& call) {
+                   const auto& user = call.user();
+                   auto payment = find_payment(call.store(), id_from(req));
                    if (!payment || payment->user_id != user.id) {
                        throw ApiError{404, "پرداخت پیدا نشد.", "not_found"};
                    }
-                   send_json(res, 200, envelope(payment_json(context.store, payment->id)));
+                   send_json(res, 200, envelope(payment_json(call.store(), payment->id)));
                }));
 
     server.Get("/api/v1/subscription-purchases",
-               guarded([&](const httplib::Request& req, httplib::Response& res) {
+               route(context, [](const httplib::Request& req, httplib::Response& res, Call& call) {
                    reject_unknown_params(req, {"per_page", "page"});
                    auto per_page = integer_param(req, "per_page", 20, 1, 100);
                    auto page = integer_param(req, "page", 1, 1, 100000);
-                   auto lock = context.store.lock();
-                   auto user = require_user(context.store, req);
+                   const auto& user = call.user();
+                   auto& store = call.store();
                    auto count =
-                       context.store.prepare("SELECT COUNT(*) FROM subscriptions WHERE user_id = ? "
-                                             "AND payment_id IS NOT NULL");
+                       store.prepare("SELECT COUNT(*) FROM subscriptions WHERE user_id = ? "
+                                     "AND payment_id IS NOT NULL");
                    count.bind(1, user.id).step();
-                   auto statement = context.store.prepare(
+                   auto statement = store.prepare(
                        "SELECT p.id, pl.name, pl.duration_months, p.gateway, p.amount_irr, "
                        "p.amount_usd_cents, p.currency, p.reference_id, p.paid_at, s.starts_at, "
                        "s.ends_at FROM subscriptions s JOIN payments p ON p.id = s.payment_id "

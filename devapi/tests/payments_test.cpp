@@ -153,5 +153,42 @@ TEST_F(Payments, StartRefusesBadChoicesAndForeignPaymentsStayHidden) {
     EXPECT_EQ(client().Get("/api/v1/subscription-payments/abc", bearer(other))->status, 404);
 }
 
+// Its own service, because the refused statement is planted in that service's database.
+class PaymentFaults : public Payments {};
+
+TEST_F(PaymentFaults, ARefusedSettlementLeavesNoTransactionOpen) {
+    auto token = sign_in("user@cinavo.test", "cinavo-user-1");
+    auto started = start(
+        token,
+        {{"plan_id", "2"}, {"gateway", "payping"}, {"return_url", "cinavo://subscription/result"}});
+    auto id = started["data"]["payment"]["id"].get<std::string>();
+
+    // A second connection, as another process on the same data folder would have, makes the
+    // database refuse the subscription row after the payment row was already marked paid.
+    Store other{(data_folder() / "devapi.sqlite3").string()};
+    other.exec("CREATE TRIGGER refuse_subscriptions BEFORE INSERT ON subscriptions "
+               "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    auto c = client();
+    auto settle = [&](const char* status) {
+        return c.Post("/__dev/payments/" + id + "/settle", json{{"status", status}}.dump(),
+                      "application/json");
+    };
+    auto refused = settle("paid");
+    EXPECT_EQ(refused->status, 500);
+    EXPECT_EQ(body_of(refused)["error_code"], "server_error");
+
+    // Half a settlement is none: the payment is still pending, not paid without a subscription.
+    EXPECT_EQ(
+        body_of(c.Get("/api/v1/subscription-payments/" + id, bearer(token)))["data"]["status"],
+        "pending");
+    // A later write is committed, not swallowed by a transaction the failure left open.
+    c.Post("/__dev/free-access", R"({"enabled": true})", "application/json");
+    ASSERT_EQ(other.setting("free_access"), "1");
+
+    other.exec("DROP TRIGGER refuse_subscriptions");
+    EXPECT_EQ(settle("paid")->status, 200);
+    EXPECT_EQ(body_of(c.Get("/api/v1/subscription", bearer(token)))["data"]["is_active"], true);
+}
+
 } // namespace
 } // namespace devapi::testing

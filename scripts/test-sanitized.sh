@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the devapi, its tests and its query fuzzer with clang, ASan and UBSan in a build folder of
-# their own and runs them.
+# Builds the devapi, its tests and its fuzzers (query parser, request handling) with clang, ASan
+# and UBSan in a build folder of their own and runs them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 CC=clang CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DCINAVO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build build-sanitize --target cinavo-devapi devapi-tests devapi-query-fuzzer
+cmake --build build-sanitize --target cinavo-devapi devapi-tests devapi-query-fuzzer \
+    devapi-request-fuzzer
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir build-sanitize -L devapi --output-on-failure -j2 --timeout 300

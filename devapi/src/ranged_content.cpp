@@ -46,7 +46,8 @@ void send_ranged(const httplib::Request& req, httplib::Response& res, std::size_
     case RangeRequest::Kind::part:
         break;
     }
-    auto [first, last] = wanted.range;
+    auto first = wanted.range.first;
+    auto last = wanted.range.last;
     res.status = 206;
     res.set_header("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(last) +
                                         "/" + std::to_string(size));

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Builds the devapi, its tests and its query fuzzer, and the host's window-free tests (units and
-# the egress against the sanitized devapi), with clang, ASan and UBSan in a build folder of their
-# own and runs them.
+# Builds the devapi, its tests and its fuzzers (query parser, request handling), and the host's
+# window-free tests (units and the egress against the sanitized devapi), with clang, ASan and UBSan
+# in a build folder of their own and runs them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 CC=clang CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DCINAVO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-sanitize --target cinavo-devapi devapi-tests devapi-query-fuzzer \
-    host_unit_tests host_egress_tests
+    devapi-request-fuzzer host_unit_tests host_egress_tests
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 ctest --test-dir build-sanitize -L devapi --output-on-failure -j2 --timeout 300
 ctest --test-dir build-sanitize -R '^host_(unit|egress)\.' --output-on-failure -j2 --timeout 300

@@ -1,5 +1,7 @@
 #include "api.hpp"
 
+#include "request_input.hpp"
+
 #include <charconv>
 #include <chrono>
 #include <ctime>
@@ -54,8 +56,8 @@ httplib::Server::Handler guarded(JsonHandler handler) {
 }
 
 json parse_json_body(const httplib::Request& req) {
-    json body = json::parse(req.body, nullptr, false);
-    if (body.is_discarded() || !body.is_object()) {
+    json body = parse_json_text(req.body);
+    if (!body.is_object()) {
         throw ApiError{400, texts::bad_json, "invalid_json"};
     }
     return body;

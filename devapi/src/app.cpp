@@ -1,5 +1,6 @@
 #include "app.hpp"
 
+#include "request_input.hpp"
 #include "routes.hpp"
 
 #include <regex>
@@ -7,8 +8,6 @@
 namespace devapi {
 
 namespace {
-
-constexpr std::size_t max_body_bytes = 1024 * 1024;
 
 void add_cors_headers(const httplib::Request& req, httplib::Response& res) {
     auto origin = req.get_header_value("Origin");
@@ -22,6 +21,16 @@ void add_cors_headers(const httplib::Request& req, httplib::Response& res) {
                    "Content-Length, Content-Range, Accept-Ranges, ETag");
 }
 
+// Keys and values are echoed in answers, and JSON text cannot carry broken UTF-8.
+bool has_valid_params(const httplib::Request& req) {
+    for (const auto& [key, value] : req.params) {
+        if (!is_valid_utf8(key) || !is_valid_utf8(value)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool is_allowed_origin(const std::string& origin) {
@@ -29,13 +38,17 @@ bool is_allowed_origin(const std::string& origin) {
     return origin == "cinavo://localhost" || std::regex_match(origin, loopback);
 }
 
-void create_app(httplib::Server& server, Context& context) {
-    server.set_payload_max_length(max_body_bytes);
-
+void create_app(HttpServer& server, Context& context) {
     server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
         add_cors_headers(req, res);
-        return context.faults.apply(req, res) ? httplib::Server::HandlerResponse::Handled
-                                              : httplib::Server::HandlerResponse::Unhandled;
+        if (context.faults.apply(req, res)) {
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        if (!has_valid_params(req)) {
+            send_error(res, ApiError{422, texts::invalid_input, "invalid_parameter"});
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
     });
 
     server.Options(".*", [](const httplib::Request& req, httplib::Response& res) {
@@ -68,6 +81,10 @@ void create_app(httplib::Server& server, Context& context) {
             const char* message = res.status == 404   ? texts::route_not_found
                                   : res.status >= 500 ? texts::server_error
                                                       : texts::invalid_input;
+            // When the library refuses a malformed Range itself, no hook has run to drop the
+            // ranges it read, and it would cut this envelope to them. The request is the
+            // library's own mutable object, handed to hooks as const.
+            const_cast<httplib::Request&>(req).ranges.clear();
             send_error(res, ApiError{res.status, message});
             return httplib::Server::HandlerResponse::Handled;
         }});

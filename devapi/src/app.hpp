@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api.hpp"
+#include "http_server.hpp"
 
 #include <httplib.h>
 
@@ -11,6 +12,6 @@ namespace devapi {
 bool is_allowed_origin(const std::string& origin);
 
 // Wires every route, the fault hook, CORS and the envelope for unrouted paths into `server`.
-void create_app(httplib::Server& server, Context& context);
+void create_app(HttpServer& server, Context& context);
 
 } // namespace devapi

@@ -1,5 +1,6 @@
 #include "payments.hpp"
 #include "ranged_content.hpp"
+#include "request_input.hpp"
 #include "routes.hpp"
 
 #include <regex>
@@ -89,10 +90,13 @@ void add_dev_routes(httplib::Server& server, Context& context) {
                         throw ApiError{422, texts::invalid_input, "validation_failed",
                                        json{{"status", {"paid or failed"}}}};
                     }
-                    auto id = std::stoll(req.matches[1]);
+                    auto id = parse_path_id(req.matches[1].str());
+                    if (!id) {
+                        throw ApiError{404, "پرداخت پیدا نشد.", "not_found"};
+                    }
                     auto& store = call.store();
-                    settle_payment(store, id, status.get<std::string>());
-                    send_json(res, 200, envelope(payment_json(store, id)));
+                    settle_payment(store, *id, status.get<std::string>());
+                    send_json(res, 200, envelope(payment_json(store, *id)));
                 }));
 
     server.Post(R"(/__dev/comments/([0-9]+)/approve)",

@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
         auto certificate = devapi::ensure_certificate(options->data);
         httplib::SSLServer gateway_server{certificate.certificate.c_str(), certificate.key.c_str()};
         int gateway_port = gateway_server.bind_to_any_port("127.0.0.1");
-        httplib::Server server;
+        devapi::HttpServer server;
         // Players keep several ranged connections open at once; the default pool of eight
         // threads would leave API calls waiting behind them.
         server.new_task_queue = [] { return new httplib::ThreadPool(worker_threads); };

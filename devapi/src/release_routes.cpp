@@ -1,5 +1,6 @@
 #include "crypto.hpp"
 #include "ranged_content.hpp"
+#include "request_input.hpp"
 #include "routes.hpp"
 
 namespace devapi {
@@ -70,17 +71,14 @@ void add_release_routes(httplib::Server& server, Context& context) {
                    res.set_header("Content-Disposition", "attachment; filename=\"" + name + "\"");
                    send_ranged(req, res, 4096, "application/octet-stream",
                                [](std::size_t, std::size_t length, httplib::DataSink& sink) {
-                                   std::string zeros(length, '\0');
-                                   return sink.write(zeros.data(), zeros.size());
+                                   static const std::string zeros(64 * 1024, '\0');
+                                   return sink.write(zeros.data(), std::min(length, zeros.size()));
                                });
                });
 
     server.Post("/__dev/releases",
                 route(context, [](const httplib::Request& req, httplib::Response& res, Call& call) {
-                    auto body = json::parse(req.body, nullptr, false);
-                    if (body.is_discarded()) {
-                        throw ApiError{400, texts::bad_json, "invalid_json"};
-                    }
+                    auto body = parse_json_text(req.body);
                     call.store().set_setting("releases", body.dump());
                     send_json(res, 200, envelope(nullptr));
                 }));

@@ -18,7 +18,7 @@ struct Running {
     std::unique_ptr<Store> store;
     Faults faults;
     std::unique_ptr<Context> context;
-    httplib::Server server;
+    HttpServer server;
     std::unique_ptr<httplib::SSLServer> gateway;
     std::thread server_thread;
     std::thread gateway_thread;

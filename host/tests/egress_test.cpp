@@ -1,4 +1,5 @@
 // The egress core against a real devapi over loopback, without a window.
+#include "egress/body_stream_gtk.hpp"
 #include "egress/egress.hpp"
 #include "platform/linux/glib_executor.hpp"
 #include "support/processes.hpp"
@@ -16,6 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing_support::DevApi;
+using testing_support::ScriptedServer;
 using testing_support::SilentListener;
 
 // Runs the main loop until the egress answers, which must happen on this (the main) thread even
@@ -34,6 +36,43 @@ template <class T> Result<T> await(std::function<void(Callback<T>)> start) {
     if (!answer)
         return Error{ErrorCategory::Internal, "no answer within a minute"};
     return std::move(*answer);
+}
+
+// Runs the main loop until the condition holds; false when it still does not after the limit.
+bool settles(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5s) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        if (!g_main_context_iteration(nullptr, FALSE))
+            std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+Result<ResponseHead> fetch_head(Egress& egress, RequestSpec spec) {
+    auto id = egress.open(std::move(spec));
+    if (!id)
+        return id.error();
+    return await<ResponseHead>([&](auto done) { egress.send(id.value(), done); });
+}
+
+std::string answer(const std::string& status, const std::string& headers = {},
+                   const std::string& body = {}) {
+    return "HTTP/1.1 " + status + "\r\n" + headers +
+           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// The request line's method and target, as "POST /to".
+std::string request_line(const std::string& request) {
+    return request.substr(0, request.find(" HTTP/"));
+}
+
+bool carries_header(const std::string& request, std::string name) {
+    std::string lower = request.substr(0, request.find("\r\n\r\n"));
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower.find("\r\n" + name + ":") != std::string::npos;
 }
 
 std::string download(const std::string& url) {
@@ -154,13 +193,283 @@ TEST(EgressOpen, RefusesBeforeSendingAnything) {
         {{"GET", url, {{"X-Nul", std::string("a\0b", 3)}}, {}, {}, {}}, kInvalid},
         {{"GET / HTTP/1.1\r\nHost: x\r\n\r\nGET", url, {}, {}, {}, {}}, kInvalid},
         {{"", url, {}, {}, {}, {}}, kInvalid},
+        {{"CONNECT", url, {}, {}, {}, {}}, ErrorCategory::Refused},
+        {{"trace", url, {}, {}, {}, {}}, ErrorCategory::Refused},
+        {{"Track", url, {}, {}, {}, {}}, ErrorCategory::Refused},
     };
     for (const auto& [spec, category] : refused) {
         auto opened = egress.open(spec);
         ASSERT_FALSE(opened) << spec.method << " " << spec.url;
         EXPECT_EQ(opened.error().category, category) << spec.method << " " << spec.url;
     }
+    // Headers that frame or route the request could smuggle a second one onto the connection.
+    const char* const framing[] = {"Content-Length",
+                                   "content-length",
+                                   "Transfer-Encoding",
+                                   "TRANSFER-ENCODING",
+                                   "Host",
+                                   "hOsT",
+                                   "Connection",
+                                   "Keep-Alive",
+                                   "Proxy-Connection",
+                                   "TE",
+                                   "te",
+                                   "Trailer",
+                                   "Upgrade",
+                                   "Expect"};
+    for (const char* name : framing) {
+        auto opened = egress.open({"POST", url, {{"Accept", "*/*"}, {name, "0"}}, "x", {}, {}});
+        ASSERT_FALSE(opened) << name;
+        EXPECT_EQ(opened.error().category, ErrorCategory::Refused) << name;
+        EXPECT_EQ(opened.error().message, std::string("HTTP header not allowed: ") + name);
+    }
     EXPECT_EQ(server.connections(300ms), 0);
+
+    // The headers the interface sends pass.
+    auto opened = egress.open({"POST",
+                               url,
+                               {{"Authorization", "Bearer t"},
+                                {"Range", "bytes=0-"},
+                                {"Accept", "application/json"},
+                                {"Accept-Language", "fa"},
+                                {"Content-Type", "application/json"},
+                                {"X-Request-Id", "1"}},
+                               "{}",
+                               {},
+                               {}});
+    EXPECT_TRUE(opened) << opened.error().message;
+}
+
+// A server the allow-list admits, whose answer to `/<code>` is that status with a Location.
+struct RedirectingServer {
+    explicit RedirectingServer(std::string location)
+        : server([location](const std::string& request) {
+              std::string line = request_line(request);
+              std::string code = line.substr(line.find(" /") + 2, 3);
+              return answer(code + " Moved", "Location: " + location + "\r\n", "moved");
+          }) {}
+    ScriptedServer server;
+};
+
+TEST(EgressRedirects, AnyAnswerLibcurlWouldFollowIsJudgedByTheAllowList) {
+    ScriptedServer outside([](const std::string&) { return answer("200 OK", {}, "secret page"); });
+    const std::string outside_url = outside.origin() + "/";
+    const std::string outside_relative = "//127.0.0.1:" + std::to_string(outside.port()) + "/";
+    for (const std::string& location : {outside_url, outside_relative}) {
+        RedirectingServer allowed(location);
+        platform::GlibExecutor executor(1);
+        Egress egress(build_allow_list("api.cinavo.example", allowed.server.port()), executor);
+        for (const char* code :
+             {"300", "301", "302", "303", "304", "305", "306", "307", "308", "309", "399"}) {
+            for (const char* method : {"GET", "POST"}) {
+                std::optional<std::string> body;
+                if (std::string(method) == "POST")
+                    body = "password=hunter2";
+                auto head = fetch_head(
+                    egress, {method, allowed.server.origin() + "/" + code, {}, body, {}, {}});
+                if (head) {
+                    ADD_FAILURE() << method << " " << code << " to " << location << " answered "
+                                  << head.value().status;
+                    continue;
+                }
+                EXPECT_EQ(head.error().category, ErrorCategory::Refused) << code;
+                EXPECT_EQ(head.error().message,
+                          "error sending request: redirect outside the allow-list")
+                    << code;
+            }
+        }
+        EXPECT_TRUE(settles([&] { return egress.live_transfers() == 0; }));
+    }
+    EXPECT_EQ(outside.connections(), 0);
+    EXPECT_TRUE(outside.requests().empty());
+}
+
+TEST(EgressRedirects, AFollowedRedirectChangesMethodBodyAndCredentialsAsFetchDoes) {
+    int port = 0;
+    ScriptedServer server([&port](const std::string& request) {
+        std::string line = request_line(request);
+        if (line.ends_with(" /to"))
+            return answer("200 OK", {}, "arrived");
+        std::string code = line.substr(line.find(" /") + 2, 3);
+        // `/<code>x` leads to another origin that the allow-list admits as well.
+        std::string target =
+            line.ends_with("x") ? "http://localhost:" + std::to_string(port) + "/to" : "/to";
+        return answer(code + " Moved", "Location: " + target + "\r\n");
+    });
+    port = server.port();
+    platform::GlibExecutor executor(1);
+    Egress egress(build_allow_list("api.cinavo.example", port), executor);
+    struct Case {
+        const char* method;
+        const char* path;
+        const char* next_method;
+        bool keeps_body;
+        bool keeps_credentials;
+    };
+    const Case cases[] = {
+        {"POST", "/301", "GET", false, true},   {"POST", "/302", "GET", false, true},
+        {"PUT", "/302", "PUT", true, true},     {"PUT", "/303", "GET", false, true},
+        {"POST", "/307", "POST", true, true},   {"PUT", "/308", "PUT", true, true},
+        {"POST", "/300", "POST", true, true},   {"POST", "/307x", "POST", true, false},
+        {"POST", "/303x", "GET", false, false},
+    };
+    for (const Case& item : cases) {
+        std::size_t before = server.requests().size();
+        auto head = fetch_head(
+            egress,
+            {item.method,
+             server.origin() + item.path,
+             {{"Authorization", "Bearer token"}, {"Content-Type", "text/plain"}, {"X-Trace", "1"}},
+             "the body",
+             {},
+             {}});
+        ASSERT_TRUE(head) << item.path << ": " << head.error().message;
+        EXPECT_EQ(head.value().status, 200) << item.path;
+        EXPECT_TRUE(head.value().url.ends_with("/to")) << head.value().url;
+        auto requests = server.requests();
+        ASSERT_EQ(requests.size(), before + 2) << item.path;
+        const std::string& next = requests.back();
+        EXPECT_EQ(request_line(next), std::string(item.next_method) + " /to") << item.path;
+        EXPECT_EQ(next.ends_with("\r\n\r\nthe body"), item.keeps_body) << item.path;
+        EXPECT_EQ(carries_header(next, "content-type"), item.keeps_body) << item.path;
+        EXPECT_EQ(carries_header(next, "authorization"), item.keeps_credentials) << item.path;
+        EXPECT_TRUE(carries_header(next, "x-trace")) << item.path;
+    }
+}
+
+TEST(EgressRedirects, TheRedirectLimitHolds) {
+    RedirectingServer loop("/302");
+    platform::GlibExecutor executor(1);
+    Egress egress(build_allow_list("api.cinavo.example", loop.server.port()), executor);
+    auto refused = fetch_head(egress, {"GET", loop.server.origin() + "/302", {}, {}, 0L, {}});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "error sending request: redirects are not allowed");
+    EXPECT_EQ(loop.server.requests().size(), 1u);
+
+    auto looped = fetch_head(egress, {"GET", loop.server.origin() + "/302", {}, {}, 3L, {}});
+    ASSERT_FALSE(looped);
+    EXPECT_EQ(looped.error().message, "error sending request: too many redirects");
+    EXPECT_EQ(loop.server.requests().size(), 1u + 4u);
+}
+
+// Answers a long body with its first bytes, then stalls.
+std::string stalled_answer(const std::string&) {
+    return "HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\n\r\n" + std::string(1000, 'b');
+}
+
+TEST(EgressLeaks, AHeadWithoutABodyEndsItsTransferAtOnce) {
+    ScriptedServer server([](const std::string& request) {
+        std::string line = request_line(request);
+        if (line.starts_with("HEAD"))
+            return std::string("HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n");
+        if (line.ends_with("/205"))
+            return answer("205 Reset Content", {}, "bytes of an answer that has none");
+        return "HTTP/1.1 " + line.substr(line.size() - 3) + " X\r\n\r\n";
+    });
+    platform::GlibExecutor executor(1);
+    Egress egress(build_allow_list("api.cinavo.example", server.port()), executor);
+    const std::pair<const char*, const char*> requests[] = {
+        {"GET", "/204"}, {"GET", "/304"}, {"GET", "/205"}, {"HEAD", "/200"}};
+    std::vector<std::uint64_t> unread;
+    for (int round = 0; round < 25; ++round) {
+        for (const auto& [method, path] : requests) {
+            auto id = egress.open({method, server.origin() + path, {}, {}, {}, {}});
+            ASSERT_TRUE(id);
+            auto head = await<ResponseHead>([&](auto done) { egress.send(id.value(), done); });
+            ASSERT_TRUE(head) << path << ": " << head.error().message;
+            unread.push_back(id.value());
+        }
+    }
+    EXPECT_TRUE(settles([&] { return egress.live_transfers() == 0; }))
+        << egress.live_transfers() << " transfers still live";
+    // A page that reads such a body anyway finds it empty.
+    auto read = await<std::string>([&](auto done) { egress.read_body(unread.front(), done); });
+    ASSERT_TRUE(read) << read.error().message;
+    EXPECT_EQ(read.value(), std::string(1, '\1'));
+}
+
+TEST(EgressLeaks, ABodyNobodyReadsIsAbandonedAfterTheIdleLimit) {
+    ScriptedServer server(stalled_answer);
+    platform::GlibExecutor executor(1);
+    Egress egress(build_allow_list("api.cinavo.example", server.port()), executor, 300ms);
+
+    auto forgotten = egress.open({"GET", server.origin() + "/", {}, {}, {}, {}});
+    ASSERT_TRUE(forgotten);
+    ASSERT_TRUE(await<ResponseHead>([&](auto done) { egress.send(forgotten.value(), done); }));
+    EXPECT_TRUE(settles([&] { return egress.live_transfers() == 0; }));
+    EXPECT_TRUE(settles([&] { return server.open_connections() == 0; }));
+    auto late = await<std::string>([&](auto done) { egress.read_body(forgotten.value(), done); });
+    ASSERT_FALSE(late);
+    EXPECT_EQ(late.error().category, ErrorCategory::NotFound);
+
+    // A read the server keeps waiting is not idleness.
+    auto waiting = egress.open({"GET", server.origin() + "/", {}, {}, {}, {}});
+    ASSERT_TRUE(waiting);
+    ASSERT_TRUE(await<ResponseHead>([&](auto done) { egress.send(waiting.value(), done); }));
+    auto first = await<std::string>([&](auto done) { egress.read_body(waiting.value(), done); });
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first.value().size(), 1001u);
+    std::optional<Result<std::string>> second;
+    egress.read_body(waiting.value(), [&](Result<std::string> chunk) { second.emplace(chunk); });
+    EXPECT_FALSE(settles([&] { return second.has_value(); }, 1s));
+    EXPECT_EQ(egress.live_transfers(), 1u);
+    egress.cancel_body(waiting.value());
+    ASSERT_TRUE(second && !*second);
+    EXPECT_EQ(second->error().category, ErrorCategory::Cancelled);
+    EXPECT_TRUE(settles([&] { return egress.live_transfers() == 0; }));
+    EXPECT_TRUE(settles([&] { return server.open_connections() == 0; }));
+}
+
+// What a streamed body's read answered: a size, or the error's code.
+struct StreamRead {
+    gssize size = -1;
+    int error = -1;
+};
+
+void on_stream_read(GObject* stream, GAsyncResult* result, gpointer out) {
+    GError* error = nullptr;
+    gssize size = g_input_stream_read_finish(G_INPUT_STREAM(stream), result, &error);
+    static_cast<std::optional<StreamRead>*>(out)->emplace(
+        StreamRead{size, error ? error->code : -1});
+    if (error)
+        g_error_free(error);
+}
+
+TEST(EgressLeaks, AStreamedBodyDroppedByItsReaderEndsTheTransfer) {
+    ScriptedServer server(stalled_answer);
+    platform::GlibExecutor executor(1);
+    Egress egress(build_allow_list("api.cinavo.example", server.port()), executor);
+    auto streamed = [&] {
+        auto id = egress.open({"GET", server.origin() + "/", {}, {}, {}, {}});
+        EXPECT_TRUE(id);
+        EXPECT_TRUE(await<ResponseHead>([&](auto done) { egress.send(id.value(), done); }));
+        return body_stream_new(egress, id.value());
+    };
+    std::vector<char> buffer(65536);
+
+    // The web view cancels the pending read of a body the page aborted.
+    auto stream = streamed();
+    platform::ObjectHandle<GCancellable> cancellable(g_cancellable_new());
+    std::optional<StreamRead> read;
+    g_input_stream_read_async(stream.get(), buffer.data(), buffer.size(), G_PRIORITY_DEFAULT,
+                              cancellable.get(), on_stream_read, &read);
+    ASSERT_TRUE(settles([&] { return read.has_value(); }));
+    EXPECT_EQ(read->size, 1000);
+    read.reset();
+    g_input_stream_read_async(stream.get(), buffer.data(), buffer.size(), G_PRIORITY_DEFAULT,
+                              cancellable.get(), on_stream_read, &read);
+    EXPECT_FALSE(settles([&] { return read.has_value(); }, 300ms));
+    g_cancellable_cancel(cancellable.get());
+    ASSERT_TRUE(settles([&] { return read.has_value(); }));
+    EXPECT_EQ(read->error, G_IO_ERROR_CANCELLED);
+    EXPECT_TRUE(settles([&] { return egress.live_transfers() == 0; }));
+    EXPECT_TRUE(settles([&] { return server.open_connections() == 0; }));
+
+    // A stream let go of without a close or a read ends its body too.
+    stream = streamed();
+    EXPECT_TRUE(settles([&] { return egress.live_transfers() == 1; }));
+    stream.reset();
+    EXPECT_TRUE(settles([&] { return egress.live_transfers() == 0; }));
 }
 
 } // namespace

@@ -3,7 +3,10 @@
 #include "support/processes.hpp"
 #include "support/webdriver.hpp"
 
+#include <chrono>
 #include <gtest/gtest.h>
+#include <string>
+#include <thread>
 
 namespace cinavo {
 namespace {
@@ -12,6 +15,7 @@ using namespace std::chrono_literals;
 using testing_support::DevApi;
 using testing_support::HostSession;
 using testing_support::Json;
+using testing_support::ScriptedServer;
 using testing_support::SilentListener;
 
 HostSession host_admitting(int port) {
@@ -155,6 +159,41 @@ TEST_F(EgressThroughTheWindow, ARedirectLeavingTheAllowListIsNotFollowed) {
     Json answer = host.execute_async(kFetchThroughEgress, {redirect, Json::object()});
     EXPECT_TRUE(answer.contains("failed")) << answer;
     EXPECT_EQ(outside.connections(500ms), 0);
+}
+
+TEST(EgressCancel, AStreamedBodyThePageAbortsEndsItsTransfer) {
+    // The body's first bytes, then a server that never sends more: the web view's read pends.
+    ScriptedServer server([](const std::string&) {
+        return "HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\n\r\n" + std::string(1000, 'b');
+    });
+    HostSession host = host_admitting(server.port());
+    Json aborted = host.execute_async(R"js(
+        const done = arguments[arguments.length - 1];
+        const host = window.__CINAVO_HOST__;
+        (async () => {
+            let firstReads = 0;
+            for (let i = 0; i < 20; i += 1) {
+                const rid = await host.invoke('http.fetch',
+                    { method: 'GET', url: arguments[0], headers: [] });
+                const head = await host.invoke('http.fetch_send', { rid });
+                const controller = new AbortController();
+                const response = await fetch('/__egress/body/' + head.rid,
+                    { signal: controller.signal });
+                const reader = response.body.getReader();
+                firstReads += (await reader.read()).value.length > 0 ? 1 : 0;
+                // Half drop the reader, half abort the whole fetch.
+                if (i % 2 === 0) await reader.cancel(); else controller.abort();
+            }
+            done({ firstReads });
+        })().catch((error) => done({ failed: String(error) }));)js",
+                                      {server.origin() + "/"});
+    ASSERT_FALSE(aborted.contains("failed")) << aborted;
+    EXPECT_EQ(aborted["firstReads"], 20);
+    EXPECT_EQ(server.connections(), 20);
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (server.open_connections() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(server.open_connections(), 0);
 }
 
 TEST(EgressCancel, ASendCancelledWhilePendingFailsAndClosesTheConnection) {

@@ -8,9 +8,22 @@
 
 namespace cinavo::egress::detail {
 
+// Destroys a source attached to a main context, then drops the reference to it.
+struct SourceDetach {
+    void operator()(GSource* source) const {
+        g_source_destroy(source);
+        g_source_unref(source);
+    }
+};
+
 struct BodyState {
     Egress* egress = nullptr;
+    // The stream can outlive the egress at shutdown, as the web view lets go of it late.
+    std::weak_ptr<const void> egress_alive;
     std::uint64_t body_id = 0;
+    // Watches the pending read's cancellable, so a page that drops the body ends the transfer
+    // at once rather than when (if ever) the next chunk arrives.
+    std::unique_ptr<GSource, SourceDetach> cancel_watch;
     std::string pending;
     std::size_t offset = 0;
     bool ended = false;
@@ -51,42 +64,74 @@ gssize take_pending(BodyState& state, void* buffer, gsize count) {
     return static_cast<gssize>(size);
 }
 
+Egress* egress_of(BodyState& state) {
+    return state.egress_alive.expired() ? nullptr : state.egress;
+}
+
+// Whatever way the body stops being wanted (closed, dropped, its read cancelled), the transfer
+// behind it ends.
+void finish_body(GInputStream* stream) {
+    BodyState& state = state_of(stream);
+    if (state.ended)
+        return;
+    state.ended = true;
+    if (Egress* egress = egress_of(state))
+        egress->cancel_body(state.body_id);
+}
+
+gboolean on_read_cancelled(GCancellable*, gpointer stream) {
+    finish_body(G_INPUT_STREAM(stream));
+    return G_SOURCE_REMOVE;
+}
+
 // The page's reader runs on the main thread, as do the egress callbacks, so no read overlaps.
 void read_async(GInputStream* stream, void* buffer, gsize count, int, GCancellable* cancellable,
                 GAsyncReadyCallback callback, gpointer user_data) {
     platform::ObjectHandle<GTask> task(g_task_new(stream, cancellable, callback, user_data));
     BodyState& state = state_of(stream);
+    if (g_task_return_error_if_cancelled(task.get()))
+        return finish_body(stream);
     if (state.offset < state.pending.size() || state.ended)
         return g_task_return_int(task.get(), state.ended ? 0 : take_pending(state, buffer, count));
     if (state.reading)
         return g_task_return_new_error(task.get(), G_IO_ERROR, G_IO_ERROR_PENDING,
                                        "a read is already pending");
+    Egress* egress = egress_of(state);
+    if (!egress)
+        return g_task_return_new_error(task.get(), G_IO_ERROR, G_IO_ERROR_CLOSED,
+                                       "the egress has stopped");
     state.reading = true;
+    if (cancellable) {
+        state.cancel_watch.reset(g_cancellable_source_new(cancellable));
+        g_source_set_callback(state.cancel_watch.get(), G_SOURCE_FUNC(on_read_cancelled), stream,
+                              nullptr);
+        g_source_attach(state.cancel_watch.get(), g_main_context_get_thread_default());
+    }
     // The callback is copyable, so it holds the task and the stream through shared owners.
     std::shared_ptr<GTask> pending(task.release(), Releaser<g_object_unref>{});
     std::shared_ptr<GInputStream> source(G_INPUT_STREAM(g_object_ref(stream)),
                                          Releaser<g_object_unref>{});
-    state.egress->read_body(state.body_id,
-                            [pending, source, buffer, count](Result<std::string> chunk) {
-                                GTask* task = pending.get();
-                                BodyState& state = state_of(source.get());
-                                state.reading = false;
-                                if (g_cancellable_is_cancelled(g_task_get_cancellable(task))) {
-                                    g_task_return_error_if_cancelled(task);
-                                } else if (!chunk) {
-                                    state.ended = true;
-                                    g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_FAILED,
-                                                            "%s", chunk.error().message.c_str());
-                                } else if (chunk.value().back() == 1) {
-                                    state.ended = true;
-                                    g_task_return_int(task, 0);
-                                } else {
-                                    state.pending = std::move(chunk.value());
-                                    state.pending.pop_back();
-                                    state.offset = 0;
-                                    g_task_return_int(task, take_pending(state, buffer, count));
-                                }
-                            });
+    egress->read_body(state.body_id, [pending, source, buffer, count](Result<std::string> chunk) {
+        GTask* task = pending.get();
+        BodyState& state = state_of(source.get());
+        state.reading = false;
+        state.cancel_watch.reset();
+        if (g_task_return_error_if_cancelled(task)) {
+            finish_body(source.get());
+        } else if (!chunk) {
+            state.ended = true;
+            g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_FAILED, "%s",
+                                    chunk.error().message.c_str());
+        } else if (chunk.value().back() == 1) {
+            state.ended = true;
+            g_task_return_int(task, 0);
+        } else {
+            state.pending = std::move(chunk.value());
+            state.pending.pop_back();
+            state.offset = 0;
+            g_task_return_int(task, take_pending(state, buffer, count));
+        }
+    });
 }
 
 gssize read_finish(GInputStream*, GAsyncResult* result, GError** error) {
@@ -98,14 +143,6 @@ gssize read_sync(GInputStream*, void*, gsize, GCancellable*, GError** error) {
     g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED,
                         "the response body can only be read asynchronously");
     return -1;
-}
-
-void finish_body(GInputStream* stream) {
-    BodyState& state = state_of(stream);
-    if (!state.ended) {
-        state.ended = true;
-        state.egress->cancel_body(state.body_id);
-    }
 }
 
 gboolean close_sync(GInputStream* stream, GCancellable*, GError**) {
@@ -158,6 +195,7 @@ platform::ObjectHandle<GInputStream> body_stream_new(Egress& egress, std::uint64
         G_INPUT_STREAM(g_object_new(cinavo_body_stream_get_type(), nullptr)));
     BodyState& state = state_of(stream.get());
     state.egress = &egress;
+    state.egress_alive = egress.lifetime();
     state.body_id = body_id;
     return stream;
 }

@@ -14,7 +14,8 @@ namespace cinavo::egress {
 inline constexpr std::string_view kBodyPathPrefix = "/__egress/body/";
 
 // An input stream over one response body; reading pulls chunks from the egress, a failure of
-// the transfer fails the read, and closing the stream early cancels the body.
+// the transfer fails the read, and closing or dropping the stream early, or cancelling its
+// pending read, cancels the body.
 platform::ObjectHandle<GInputStream> body_stream_new(Egress& egress, std::uint64_t body_id);
 
 } // namespace cinavo::egress

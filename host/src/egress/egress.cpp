@@ -4,8 +4,11 @@
 #include "egress/parsed_url.hpp"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cctype>
 #include <deque>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -33,22 +36,74 @@ bool is_header_value(std::string_view text) {
     return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
-bool is_redirect(long status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+bool same_name(std::string_view name, std::string_view lower_case) {
+    return name.size() == lower_case.size() &&
+           std::equal(name.begin(), name.end(), lower_case.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
+}
+
+// Headers that frame or route the request. Set by the page, they could end the request early or
+// smuggle a second one onto a pooled connection, so every later answer on it would belong to
+// another request; the web view's own fetch refuses them for the same reason.
+constexpr std::array<std::string_view, 10> kFramingHeaders = {
+    "connection", "content-length",    "expect", "host", "keep-alive", "proxy-connection", "te",
+    "trailer",    "transfer-encoding", "upgrade"};
+
+// Methods the web view's fetch refuses: a tunnel, or an echo of the request's own headers.
+constexpr std::array<std::string_view, 3> kForbiddenMethods = {"connect", "trace", "track"};
+
+template <std::size_t N>
+bool is_listed(std::string_view name, const std::array<std::string_view, N>& list) {
+    return std::any_of(list.begin(), list.end(),
+                       [name](std::string_view entry) { return same_name(name, entry); });
+}
+
+// Answers that never carry a body, whatever the server sends after the head.
+bool has_null_body(std::string_view method, long status) {
+    return method == "HEAD" || (status >= 100 && status < 200) || status == 204 || status == 205 ||
+           status == 304;
 }
 
 std::optional<std::string> find_header(const HeaderList& headers, std::string_view name) {
     for (const auto& [key, value] : headers) {
-        if (key.size() == name.size() &&
-            std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) == b;
-            }))
+        if (same_name(key, name))
             return value;
     }
     return std::nullopt;
 }
 
-// The absolute URL a Location value names, resolved the way libcurl follows it.
+void erase_headers(HeaderList& headers, std::initializer_list<std::string_view> names) {
+    std::erase_if(headers, [names](const auto& header) {
+        return std::any_of(names.begin(), names.end(),
+                           [&](std::string_view name) { return same_name(header.first, name); });
+    });
+}
+
+bool same_origin(const ParsedUrl& a, const ParsedUrl& b) {
+    return a.parts().scheme == b.parts().scheme && a.parts().host == b.parts().host &&
+           a.parts().port == b.parts().port;
+}
+
+// The request a redirect leads to, by the rules of the web view's fetch: 303 (except for HEAD),
+// and 301 or 302 after a POST, become a GET without a body; the credentials stay behind when the
+// origin changes.
+RequestSpec redirected(RequestSpec spec, long status, const ParsedUrl& from, const ParsedUrl& to,
+                       std::string to_text) {
+    if ((status == 303 && spec.method != "HEAD") ||
+        ((status == 301 || status == 302) && spec.method == "POST")) {
+        spec.method = "GET";
+        spec.body.reset();
+        erase_headers(spec.headers,
+                      {"content-type", "content-encoding", "content-language", "content-location"});
+    }
+    if (!same_origin(from, to))
+        erase_headers(spec.headers, {"authorization"});
+    spec.url = std::move(to_text);
+    return spec;
+}
+
+// The absolute URL a Location value names, resolved against the answering URL as libcurl does.
 std::optional<std::string> resolve_reference(const std::string& base,
                                              const std::string& reference) {
     CurlUrlHandle url(curl_url());
@@ -106,10 +161,15 @@ struct Egress::MainSide {
             bodies.erase(id);
         done(std::move(chunk));
     }
+
+    // A read already on its way to the worker is answered there as an unknown body.
+    void body_abandoned(std::uint64_t id) { bodies.erase(id); }
 };
 
 // Everything below runs on the egress thread, which owns every curl handle.
 struct Egress::Worker {
+    using Clock = std::chrono::steady_clock;
+
     struct Command {
         enum class Kind { Start, Read, Drop, Stop } kind;
         std::uint64_t id = 0;
@@ -122,29 +182,36 @@ struct Egress::Worker {
         std::unique_ptr<MainSide::Opened> request;
         EasyHandle easy;
         SlistHandle headers;
-        bool follow_redirects = true;
+        long redirects = 0;
+        std::optional<std::string> redirect_to;
+        long redirect_status = 0;
         HeaderList response_headers;
         std::string status_text;
         bool head_sent = false;
+        bool body_empty = false;
         std::string buffer;
         bool paused = false;
         bool read_wanted = false;
         bool finished = false;
+        Clock::time_point idle_since;
         std::optional<Error> failure;
     };
 
     const AllowList& allow_list;
     platform::Executor& executor;
     std::weak_ptr<MainSide> main;
+    const std::chrono::milliseconds idle_limit;
     MultiHandle multi{curl_multi_init()};
     std::mutex commands_lock;
     std::deque<Command> commands;
     std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers;
+    std::atomic<std::size_t> live{0};
     std::thread thread;
 
     Worker(const AllowList& list, platform::Executor& main_executor,
-           std::weak_ptr<MainSide> main_side)
-        : allow_list(list), executor(main_executor), main(std::move(main_side)) {
+           std::weak_ptr<MainSide> main_side, std::chrono::milliseconds body_idle_limit)
+        : allow_list(list), executor(main_executor), main(std::move(main_side)),
+          idle_limit(body_idle_limit) {
         thread = std::thread([this] { run(); });
     }
 
@@ -171,6 +238,7 @@ struct Egress::Worker {
     }
 
     void run() {
+        const int wait_ms = static_cast<int>(std::clamp<long>(idle_limit.count(), 1, 1000));
         for (;;) {
             while (auto command = pop()) {
                 if (command->kind == Command::Kind::Stop) {
@@ -183,14 +251,18 @@ struct Egress::Worker {
             curl_multi_perform(multi.get(), &running);
             collect_finished();
             deliver_reads();
-            curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
+            abandon_idle();
+            live.store(static_cast<std::size_t>(
+                std::count_if(transfers.begin(), transfers.end(),
+                              [](const auto& item) { return item.second->easy != nullptr; })));
+            curl_multi_poll(multi.get(), nullptr, 0, wait_ms, nullptr);
         }
     }
 
     void handle(Command& command) {
         switch (command.kind) {
         case Command::Kind::Start:
-            start(command.id, std::move(command.request));
+            start(command.id, std::move(command.request), 0);
             break;
         case Command::Kind::Read:
             want_read(command.id);
@@ -217,11 +289,19 @@ struct Egress::Worker {
         });
     }
 
-    void start(std::uint64_t id, std::unique_ptr<MainSide::Opened> request) {
+    void post_abandoned(std::uint64_t id) {
+        executor.post_to_main([main = main, id] {
+            if (auto side = main.lock())
+                side->body_abandoned(id);
+        });
+    }
+
+    void start(std::uint64_t id, std::unique_ptr<MainSide::Opened> request, long redirects) {
         auto transfer = std::make_unique<Transfer>();
         transfer->worker = this;
         transfer->id = id;
         transfer->request = std::move(request);
+        transfer->redirects = redirects;
         transfer->easy.reset(curl_easy_init());
         if (!transfer->easy)
             return post_head(id, out_of_memory());
@@ -250,16 +330,15 @@ struct Egress::Worker {
         transfer.headers.release();
         transfer.headers.reset(appended);
 
-        transfer.follow_redirects = spec.max_redirections.value_or(kDefaultRedirectLimit) > 0;
         EasyOptions options(transfer.easy.get());
+        // libcurl never follows a redirect by itself: it would follow any 3xx with a Location
+        // without asking the allow-list. The egress follows them in follow_redirect instead.
         options.set(CURLOPT_CURLU, transfer.request->url.handle())
             .set(CURLOPT_NOSIGNAL, 1L)
             .set(CURLOPT_HTTPHEADER, transfer.headers.get())
             .set(CURLOPT_ACCEPT_ENCODING, "")
             .set(CURLOPT_PROTOCOLS_STR, "http,https")
-            .set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https")
-            .set(CURLOPT_FOLLOWLOCATION, transfer.follow_redirects ? 1L : 0L)
-            .set(CURLOPT_MAXREDIRS, spec.max_redirections.value_or(kDefaultRedirectLimit))
+            .set(CURLOPT_FOLLOWLOCATION, 0L)
             .set(CURLOPT_HEADERFUNCTION, &Worker::on_header)
             .set(CURLOPT_HEADERDATA, &transfer)
             .set(CURLOPT_WRITEFUNCTION, &Worker::on_body)
@@ -301,7 +380,10 @@ struct Egress::Worker {
         return size;
     }
 
-    // Decides at the end of each header block whether this is the answer the page gets.
+    // Decides at the end of each header block whether this is the answer the page gets. libcurl
+    // follows any 3xx that names a Location, whatever the code, so every such answer is a
+    // redirect here too: it ends this transfer before a byte of its body is taken, and the next
+    // one starts only if its target passes the allow-list.
     bool headers_complete(Transfer& transfer) {
         CURL* easy = transfer.easy.get();
         long status = 0;
@@ -310,33 +392,46 @@ struct Egress::Worker {
             return true;
         char* current_url = nullptr;
         curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &current_url);
+        std::string base = current_url ? current_url : "";
         auto location = find_header(transfer.response_headers, "location");
-        if (is_redirect(status) && location) {
-            if (!transfer.follow_redirects) {
-                transfer.failure = Error{ErrorCategory::Refused,
-                                         "error sending request: redirects are not allowed"};
-                return false;
+        if (status >= 300 && status < 400 && location && !location->empty()) {
+            auto target = resolve_reference(base, *location);
+            transfer.failure = judge_redirect(transfer, target);
+            if (!transfer.failure) {
+                transfer.redirect_to = std::move(target);
+                transfer.redirect_status = status;
             }
-            // A followed redirect must stay inside the allow-list like the first request.
-            auto target = resolve_reference(current_url ? current_url : "", *location);
-            if (!target || !allow_list.allows(*target)) {
-                transfer.failure = Error{ErrorCategory::Refused,
-                                         "error sending request: redirect outside the allow-list"};
-                return false;
-            }
-            return true;
+            return false;
         }
         transfer.head_sent = true;
+        transfer.body_empty = has_null_body(transfer.request->spec.method, status);
+        transfer.idle_since = Clock::now();
         post_head(transfer.id,
-                  ResponseHead{status, transfer.status_text, current_url ? current_url : "",
-                               transfer.response_headers});
+                  ResponseHead{status, transfer.status_text, base, transfer.response_headers});
         return true;
+    }
+
+    std::optional<Error> judge_redirect(const Transfer& transfer,
+                                        const std::optional<std::string>& target) const {
+        long limit = transfer.request->spec.max_redirections.value_or(kDefaultRedirectLimit);
+        if (limit <= 0)
+            return Error{ErrorCategory::Refused,
+                         "error sending request: redirects are not allowed"};
+        if (transfer.redirects >= limit)
+            return Error{ErrorCategory::Refused, "error sending request: too many redirects"};
+        if (!target || !allow_list.allows(*target))
+            return Error{ErrorCategory::Refused,
+                         "error sending request: redirect outside the allow-list"};
+        return std::nullopt;
     }
 
     static std::size_t on_body(char* data, std::size_t, std::size_t size, void* user) {
         auto& transfer = *static_cast<Transfer*>(user);
         if (!transfer.head_sent)
             return size;
+        // Bytes after a head that has no body end the transfer instead of being kept.
+        if (transfer.body_empty)
+            return 0;
         if (transfer.buffer.size() >= kChunkLimit) {
             transfer.paused = true;
             return CURL_WRITEFUNC_PAUSE;
@@ -359,15 +454,41 @@ struct Egress::Worker {
             CURLcode code = message->data.result;
             curl_multi_remove_handle(multi.get(), done.easy.get());
             done.finished = true;
-            if (code != CURLE_OK && !done.failure)
+            if (done.redirect_to) {
+                follow_redirect(found);
+                continue;
+            }
+            if (done.body_empty)
+                done.failure.reset();
+            else if (code != CURLE_OK && !done.failure)
                 done.failure = error_from(code);
             if (!done.head_sent) {
                 post_head(done.id, done.failure.value_or(Error{
                                        ErrorCategory::Network,
                                        "error sending request: no response from the server"}));
                 transfers.erase(found);
+                continue;
             }
+            // What is left for the page is the buffer; the handle, its connection and the request
+            // (which may hold a password) go now.
+            done.easy.reset();
+            done.headers.reset();
+            done.request.reset();
         }
+    }
+
+    void follow_redirect(std::map<std::uint64_t, std::unique_ptr<Transfer>>::iterator found) {
+        std::unique_ptr<Transfer> done = std::move(found->second);
+        transfers.erase(found);
+        auto target = ParsedUrl::parse(*done->redirect_to);
+        if (!target)
+            return post_head(done->id, target.error());
+        RequestSpec next = redirected(std::move(done->request->spec), done->redirect_status,
+                                      done->request->url, target.value(), *done->redirect_to);
+        start(done->id,
+              std::make_unique<MainSide::Opened>(
+                  MainSide::Opened{std::move(target.value()), std::move(next)}),
+              done->redirects + 1);
     }
 
     void want_read(std::uint64_t id) {
@@ -390,6 +511,7 @@ struct Egress::Worker {
                 continue;
             }
             transfer.read_wanted = false;
+            transfer.idle_since = Clock::now();
             if (!transfer.buffer.empty()) {
                 std::string chunk;
                 if (transfer.buffer.size() <= kChunkLimit) {
@@ -411,6 +533,24 @@ struct Egress::Worker {
         }
     }
 
+    // A body with no read pending and none asked for within the idle limit has been forgotten
+    // by the page (or the page is gone).
+    void abandon_idle() {
+        const auto now = Clock::now();
+        for (auto it = transfers.begin(); it != transfers.end();) {
+            const Transfer& transfer = *it->second;
+            if (!transfer.head_sent || transfer.read_wanted ||
+                now - transfer.idle_since < idle_limit) {
+                ++it;
+                continue;
+            }
+            post_abandoned(transfer.id);
+            if (!transfer.finished)
+                curl_multi_remove_handle(multi.get(), transfer.easy.get());
+            it = transfers.erase(it);
+        }
+    }
+
     void drop(std::uint64_t id) {
         auto found = transfers.find(id);
         if (found == transfers.end())
@@ -426,11 +566,12 @@ struct Egress::Worker {
     }
 };
 
-Egress::Egress(AllowList allow_list, platform::Executor& executor)
+Egress::Egress(AllowList allow_list, platform::Executor& executor,
+               std::chrono::milliseconds body_idle_limit)
     : m_main(std::make_shared<MainSide>(MainSide{std::move(allow_list), {}, {}, {}, {}, 1})) {
     static std::once_flag curl_ready;
     std::call_once(curl_ready, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    m_worker = std::make_unique<Worker>(m_main->allow_list, executor, m_main);
+    m_worker = std::make_unique<Worker>(m_main->allow_list, executor, m_main, body_idle_limit);
 }
 
 Egress::~Egress() = default;
@@ -438,9 +579,13 @@ Egress::~Egress() = default;
 Result<std::uint64_t> Egress::open(RequestSpec spec) {
     if (!is_token(spec.method))
         return Error{ErrorCategory::InvalidArgument, "invalid HTTP method"};
+    if (is_listed(spec.method, kForbiddenMethods))
+        return Error{ErrorCategory::Refused, "HTTP method not allowed: " + spec.method};
     for (const auto& [name, value] : spec.headers) {
         if (!is_token(name) || !is_header_value(value))
             return Error{ErrorCategory::InvalidArgument, "invalid HTTP header"};
+        if (is_listed(name, kFramingHeaders))
+            return Error{ErrorCategory::Refused, "HTTP header not allowed: " + name};
     }
     auto url = ParsedUrl::parse(spec.url);
     if (!url || !m_main->allow_list.allows(spec.url))
@@ -488,6 +633,10 @@ void Egress::cancel_body(std::uint64_t body_id) {
         done(Error{ErrorCategory::Cancelled, "response body cancelled"});
     }
     m_worker->push({Worker::Command::Kind::Drop, body_id, nullptr});
+}
+
+std::size_t Egress::live_transfers() const {
+    return m_worker->live.load();
 }
 
 } // namespace cinavo::egress

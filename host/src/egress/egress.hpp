@@ -4,6 +4,7 @@
 #include "platform/executor.hpp"
 #include "result.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,12 +36,21 @@ struct ResponseHead {
 
 template <class T> using Callback = std::function<void(Result<T>)>;
 
+// A body the page has not asked to read for this long is abandoned and its transfer ended; a page
+// that took a head and forgot it would otherwise hold a connection for ever.
+inline constexpr std::chrono::milliseconds kBodyIdleLimit{60'000};
+
 // The HTTP egress: requests are checked against the allow-list when opened and performed by
 // libcurl on the egress worker thread. Every method is called on the main thread, and every
 // callback is delivered there through the executor, which must outlive the egress.
+//
+// A redirect is followed by the egress itself, never by libcurl, and only after its target has
+// passed the allow-list too. A transfer ends when its body is done, known to be empty (a HEAD or
+// a 1xx, 204, 205 or 304 answer), cancelled, or abandoned after the idle limit.
 class Egress {
 public:
-    Egress(AllowList allow_list, platform::Executor& executor);
+    Egress(AllowList allow_list, platform::Executor& executor,
+           std::chrono::milliseconds body_idle_limit = kBodyIdleLimit);
     ~Egress();
     Egress(const Egress&) = delete;
     Egress& operator=(const Egress&) = delete;
@@ -51,6 +61,11 @@ public:
     void read_body(std::uint64_t body_id, Callback<std::string> done);
     void cancel(std::uint64_t request_id);
     void cancel_body(std::uint64_t body_id);
+
+    // Transfers that still hold a curl handle, and with it a connection or its buffers.
+    std::size_t live_transfers() const;
+    // Expires with the egress; lets an object that may outlive it know when to stop calling.
+    std::weak_ptr<const void> lifetime() const { return m_main; }
 
     struct Worker;
     struct MainSide;

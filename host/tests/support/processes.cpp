@@ -1,6 +1,7 @@
 #include "support/processes.hpp"
 
 #include <arpa/inet.h>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -192,6 +193,107 @@ bool SilentListener::peers_closed(std::chrono::milliseconds wait) {
         }
     }
     return true;
+}
+
+ScriptedServer::ScriptedServer(Script script) : m_script(std::move(script)) {
+    m_socket = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(m_socket, 64) != 0 || pipe(m_wake) != 0)
+        throw std::runtime_error("cannot listen on loopback");
+    socklen_t size = sizeof address;
+    getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &size);
+    m_port = ntohs(address.sin_port);
+    m_thread = std::thread([this] { serve(); });
+}
+
+ScriptedServer::~ScriptedServer() {
+    char stop = 0;
+    (void)!write(m_wake[1], &stop, 1);
+    m_thread.join();
+    close(m_wake[0]);
+    close(m_wake[1]);
+    close(m_socket);
+}
+
+std::vector<std::string> ScriptedServer::requests() const {
+    std::lock_guard lock(m_lock);
+    return m_requests;
+}
+
+// The length of the first complete request in the buffer, or 0 while it is still arriving.
+static std::size_t complete_request(const std::string& buffer) {
+    auto head_end = buffer.find("\r\n\r\n");
+    if (head_end == std::string::npos)
+        return 0;
+    std::string head = buffer.substr(0, head_end);
+    for (char& c : head)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::size_t body = 0;
+    if (auto at = head.find("\r\ncontent-length:"); at != std::string::npos)
+        body = std::stoul(head.substr(at + 17));
+    std::size_t total = head_end + 4 + body;
+    return buffer.size() >= total ? total : 0;
+}
+
+void ScriptedServer::serve() {
+    struct Peer {
+        int fd;
+        std::string received;
+    };
+    std::vector<Peer> peers;
+    for (;;) {
+        std::vector<pollfd> entries{{m_wake[0], POLLIN, 0}, {m_socket, POLLIN, 0}};
+        for (const Peer& peer : peers)
+            entries.push_back({peer.fd, POLLIN, 0});
+        if (poll(entries.data(), entries.size(), -1) < 0 && errno != EINTR)
+            break;
+        if (entries[0].revents)
+            break;
+        if (entries[1].revents) {
+            int fd = accept(m_socket, nullptr, nullptr);
+            if (fd >= 0) {
+                peers.push_back({fd, {}});
+                ++m_connections;
+                ++m_open;
+            }
+        }
+        for (std::size_t i = 2; i < entries.size(); ++i) {
+            if (!entries[i].revents)
+                continue;
+            Peer& peer = peers[i - 2];
+            char buffer[65536];
+            ssize_t got = recv(peer.fd, buffer, sizeof buffer, 0);
+            if (got <= 0) {
+                close(peer.fd);
+                peer.fd = -1;
+                --m_open;
+                continue;
+            }
+            peer.received.append(buffer, static_cast<std::size_t>(got));
+            while (std::size_t size = complete_request(peer.received)) {
+                std::string request = peer.received.substr(0, size);
+                peer.received.erase(0, size);
+                {
+                    std::lock_guard lock(m_lock);
+                    m_requests.push_back(request);
+                }
+                std::string answer = m_script(request);
+                for (std::size_t sent = 0; sent < answer.size();) {
+                    ssize_t wrote =
+                        send(peer.fd, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
+                    if (wrote <= 0)
+                        break;
+                    sent += static_cast<std::size_t>(wrote);
+                }
+            }
+        }
+        std::erase_if(peers, [](const Peer& peer) { return peer.fd < 0; });
+    }
+    for (const Peer& peer : peers)
+        close(peer.fd);
 }
 
 std::string devapi_binary() {

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <sys/types.h>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -70,6 +74,39 @@ private:
     int m_socket = -1;
     int m_port = 0;
     std::vector<int> m_accepted;
+};
+
+// A loopback HTTP/1.1 server on a thread of its own: every complete request it receives is kept
+// and answered with the bytes the script returns for it (nothing, when the script returns
+// nothing); connections stay open until the peer closes them.
+class ScriptedServer {
+public:
+    using Script = std::function<std::string(const std::string& request)>;
+    explicit ScriptedServer(Script script);
+    ~ScriptedServer();
+    ScriptedServer(const ScriptedServer&) = delete;
+    ScriptedServer& operator=(const ScriptedServer&) = delete;
+
+    int port() const { return m_port; }
+    std::string origin() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    // Each request's head and body, in the order they arrived.
+    std::vector<std::string> requests() const;
+    int connections() const { return m_connections; }
+    // Connections accepted and not yet closed by the peer.
+    int open_connections() const { return m_open; }
+
+private:
+    void serve();
+
+    Script m_script;
+    int m_socket = -1;
+    int m_port = 0;
+    int m_wake[2] = {-1, -1};
+    mutable std::mutex m_lock;
+    std::vector<std::string> m_requests;
+    std::atomic<int> m_connections{0};
+    std::atomic<int> m_open{0};
+    std::thread m_thread;
 };
 
 // The devapi started for one test on a free port with its own data folder.

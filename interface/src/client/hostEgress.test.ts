@@ -37,11 +37,16 @@ describe('host egress framing', () => {
     expect(await response.text()).toBe('abcdef');
   });
 
-  it('gives a 204 no body and reads nothing', async () => {
-    const { bridge, calls } = scriptedBridge(204, []);
-    const response = await fetchThroughHost(bridge, new Request('http://127.0.0.1/x'));
+  it.each([
+    ['GET', 204],
+    ['GET', 304],
+    ['HEAD', 200],
+  ])('gives a %s answered %i no body, reads nothing and releases the body on the host', async (method, status) => {
+    const { bridge, calls } = scriptedBridge(status, []);
+    const response = await fetchThroughHost(bridge, new Request('http://127.0.0.1/x', { method }));
     expect(response.body).toBeNull();
     expect(calls).not.toContain('http.fetch_read_body');
+    expect(calls).toContain('http.fetch_cancel_body');
   });
 
   it('fails a redirect when redirects must fail, and drops its body', async () => {

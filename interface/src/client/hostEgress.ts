@@ -154,7 +154,11 @@ export async function fetchThroughHost(bridge: HostBridge, request: Request): Pr
     throw new TypeError(`The host answered status ${answer.status}, which a response cannot carry.`);
   }
 
-  const body = NULL_BODY_STATUSES.has(answer.status) ? null : bodyStream(bridge, answer.rid, signal);
+  // An answer with no body still names one on the host; release it rather than leave it to the
+  // host's idle limit.
+  const hasBody = !NULL_BODY_STATUSES.has(answer.status) && request.method !== 'HEAD';
+  if (!hasBody) void bridge.invoke('http.fetch_cancel_body', { rid: answer.rid }).catch(() => undefined);
+  const body = hasBody ? bodyStream(bridge, answer.rid, signal) : null;
   const response = new Response(body, {
     status: answer.status,
     statusText: answer.statusText,

@@ -177,6 +177,23 @@ TEST(HostWindow, CommandsAndTheGrant) {
               true);
 }
 
+// Posted straight to the raw handler, as any script in the page could.
+TEST(HostWindow, OversizedAndDeeplyNestedMessagesAreRefusedAndTheHostKeepsAnswering) {
+    HostSession host(kHost);
+    Json answers = host.execute_async(R"js(
+        const done = arguments[arguments.length - 1];
+        const post = (text) => window.webkit.messageHandlers.cinavo.postMessage(text)
+            .then(() => 'answered', (error) => error.message);
+        const call = (value) => '{"name":"desktop_platform","args":{"v":' + value + '}}';
+        Promise.all([
+            post(call('['.repeat(150000) + ']'.repeat(150000))),
+            post(call('"' + 'A'.repeat(9 * 1024 * 1024) + '"')),
+        ]).then(done);)js");
+    EXPECT_EQ(answers,
+              Json({"the bridge call is nested too deeply", "the bridge call is too large"}));
+    EXPECT_EQ(host.invoke("desktop_platform"), ok("linux"));
+}
+
 TEST(HostWindow, CallsOverlapAndAnswerIndependently) {
     HostSession host(kHost);
     Json answers = host.execute_async(R"js(

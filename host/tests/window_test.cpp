@@ -88,7 +88,7 @@ TEST(HostWindow, TokenCommandsRoundTripAndSurviveARestart) {
         EXPECT_EQ(host.invoke("get_access_token"), ok(kept));
 
         for (const Json& args : {Json::object(), Json{{"token", nullptr}}, Json{{"token", 42}},
-                                 Json{{"token", {"x"}}}}) {
+                                 Json{{"token", {"x"}}}, Json{{"token", std::string("a\0b", 3)}}}) {
             Json refused = host.invoke("set_access_token", args);
             EXPECT_TRUE(refused.contains("rejected") && refused["rejected"].is_string()) << args;
         }

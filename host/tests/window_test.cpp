@@ -357,6 +357,52 @@ TEST(HostWindow, ForeignFramesAndPagesNeverLoadInTheView) {
     EXPECT_EQ(host.execute("return location.origin"), "cinavo://localhost");
 }
 
+// The page's policy leaves the host's allow-list as the only way out: the page's own fetch, images,
+// beacons and sockets reach the local service and nothing else.
+TEST(HostWindow, ThePagePolicyAdmitsTheServiceAndRefusesEveryOtherOrigin) {
+    AcceptedTokens service;
+    HostSession host(kHost);
+    SilentListener foreign;
+    Json outcome = host.execute_async(
+        R"js(
+        const [service, target, done] = arguments;
+        const blocked = [];
+        document.addEventListener('securitypolicyviolation', (e) => blocked.push(e.blockedURI));
+        const settle = (promise) => promise.then(() => 'reached', () => 'refused');
+        const image = (src) => new Promise((resolve, reject) => {
+            const img = new Image();
+            img.onload = resolve;
+            img.onerror = reject;
+            img.src = src;
+        });
+        const socket = new Promise((resolve, reject) => {
+            try {
+                const ws = new WebSocket(target.replace('http:', 'ws:') + '/socket');
+                ws.onopen = resolve;
+                ws.onerror = reject;
+            } catch (error) {
+                reject(error);
+            }
+        });
+        navigator.sendBeacon(target + '/beacon', 'token');
+        Promise.all([settle(fetch(service + '/api/v1/categories')), settle(fetch(target + '/steal')),
+                     settle(image(target + '/pixel.png')), settle(socket),
+                     settle(image(service + '/images/poster-01.png'))])
+            .then(([service, fetched, imaged, socketed]) => setTimeout(() => done({service,
+                fetched, imaged, socketed, blocked}), 500));)js",
+        {"http://127.0.0.1:8080", "http://127.0.0.1:" + std::to_string(foreign.port())});
+    EXPECT_EQ(outcome["service"], "reached") << outcome;
+    EXPECT_EQ(outcome["fetched"], "refused") << outcome;
+    EXPECT_EQ(outcome["imaged"], "refused") << outcome;
+    EXPECT_EQ(outcome["socketed"], "refused") << outcome;
+    const std::string foreign_origin = "127.0.0.1:" + std::to_string(foreign.port());
+    ASSERT_TRUE(outcome["blocked"].is_array()) << outcome;
+    EXPECT_GE(outcome["blocked"].size(), 3u) << outcome;
+    for (const auto& uri : outcome["blocked"])
+        EXPECT_NE(uri.get<std::string>().find(foreign_origin), std::string::npos) << outcome;
+    EXPECT_EQ(foreign.connections(1000ms), 0) << outcome;
+}
+
 TEST(HostWindow, EgressRefusesALoopbackPortOutsideTheAllowList) {
     HostSession host(kHost);
     SilentListener listener;

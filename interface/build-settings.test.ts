@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import { resolveBuildSettings } from './build-settings';
+import { contentSecurityPolicy, resolveBuildSettings } from './build-settings';
 
 describe('build settings', () => {
   it.each([
@@ -29,5 +29,35 @@ describe('build settings', () => {
     [{ CINAVO_PROFILE: 'release', CINAVO_API_HOST: 'evil.example/x' }],
   ])('refuses %j', (env) => {
     expect(() => resolveBuildSettings(env)).toThrow();
+  });
+
+  it.each([
+    [{}, 'http://127.0.0.1:8080'],
+    [{ CINAVO_DEVAPI_ORIGIN: 'http://127.0.0.1:4321' }, 'http://127.0.0.1:4321'],
+    [{ CINAVO_PROFILE: 'release', CINAVO_API_HOST: 'api.example.org' }, 'https://api.example.org'],
+  ])('gives the pages of %j a policy that names only the service and the page itself', (env, api) => {
+    const settings = resolveBuildSettings(env);
+    const policy = new Map(
+      contentSecurityPolicy(settings, ['abc='])
+        .split('; ')
+        .map((directive) => {
+          const [name = '', ...sources] = directive.split(' ');
+          return [name, sources];
+        }),
+    );
+    expect(policy.get('default-src')).toEqual(["'self'"]);
+    expect(policy.get('script-src')).toEqual(["'self'"]);
+    expect(policy.get('style-src')).toEqual(["'self'", "'sha256-abc='"]);
+    expect(policy.get('img-src')).toEqual(["'self'", 'data:', 'blob:', api]);
+    expect(policy.get('media-src')).toEqual(["'self'", 'data:', 'blob:', api]);
+    expect(policy.get('connect-src')).toEqual([...new Set(["'self'", api, settings.githubApiOrigin])]);
+    for (const closed of ['object-src', 'base-uri', 'form-action', 'frame-src'])
+      expect(policy.get(closed)).toEqual(["'none'"]);
+  });
+
+  it('keeps loopback addresses out of the release policy', () => {
+    const policy = contentSecurityPolicy(resolveBuildSettings({ CINAVO_PROFILE: 'release' }), []);
+    expect(policy).toContain("connect-src 'self' https://api.cinavo.example https://api.github.com;");
+    expect(policy).not.toMatch(/127\.0\.0\.1|localhost|\*|unsafe/);
   });
 });

@@ -58,3 +58,25 @@ export function defineBuildSettings(settings: BuildSettings): Record<string, str
     __CINAVO_APP_VARIANT__: JSON.stringify(settings.appVariant),
   };
 }
+
+// The policy of the app's own pages: they load and reach only their own files and the origins the
+// build points at, so a foreign fetch, image, beacon or socket is refused by the web view itself
+// and the host's allow-list is the only other way out. `inlineStyleHashes` are the sha256 digests
+// (base64) of the start page's inline styles.
+export function contentSecurityPolicy(settings: BuildSettings, inlineStyleHashes: readonly string[]): string {
+  const api = new URL(settings.apiBaseUrl).origin;
+  const directives = [
+    ['default-src', "'self'"],
+    ['script-src', "'self'"],
+    ['style-src', "'self'", ...inlineStyleHashes.map((hash) => `'sha256-${hash}'`)],
+    ['img-src', "'self'", 'data:', 'blob:', api],
+    ['media-src', "'self'", 'data:', 'blob:', api],
+    ['connect-src', "'self'", ...new Set([api, settings.githubApiOrigin])],
+    ['font-src', "'self'"],
+    ['object-src', "'none'"],
+    ['base-uri', "'none'"],
+    ['form-action', "'none'"],
+    ['frame-src', "'none'"],
+  ];
+  return directives.map((directive) => directive.join(' ')).join('; ');
+}

@@ -1,8 +1,37 @@
+import { createHash } from 'node:crypto';
 import { fileURLToPath } from 'node:url';
 import react from '@vitejs/plugin-react';
-import { defineConfig } from 'vite';
-import { defineBuildSettings, resolveBuildSettings } from './build-settings.ts';
+import { defineConfig, type Plugin } from 'vite';
+import {
+  contentSecurityPolicy,
+  defineBuildSettings,
+  resolveBuildSettings,
+  type BuildSettings,
+} from './build-settings.ts';
 
+// The policy goes right after the character set in the built start page, so it covers everything
+// that follows, and names the page's inline styles by their final (minified) text. The dev server
+// is left without one: it injects an inline preamble and styles and talks HMR over a socket.
+function contentSecurityPolicyMeta(settings: BuildSettings): Plugin {
+  const charset = /<meta charset="utf-8" \/>/;
+  return {
+    name: 'cinavo-content-security-policy',
+    apply: 'build',
+    transformIndexHtml: {
+      order: 'post',
+      handler(html) {
+        if (!charset.test(html)) throw new Error('the start page must declare its character set first');
+        const hashes = [...html.matchAll(/<style>([^<]*)<\/style>/g)].map(([, css = '']) =>
+          createHash('sha256').update(css).digest('base64'),
+        );
+        const meta = `<meta http-equiv="Content-Security-Policy" content="${contentSecurityPolicy(settings, hashes)}" />`;
+        return html.replace(charset, (declaration) => `${declaration}\n    ${meta}`);
+      },
+    },
+  };
+}
+
+const settings = resolveBuildSettings(process.env);
 const here = fileURLToPath(new URL('.', import.meta.url));
 const assets = fileURLToPath(new URL('../assets/', import.meta.url));
 
@@ -12,8 +41,8 @@ export default defineConfig({
   publicDir: `${assets}public`,
   cacheDir: `${here}node_modules/.vite`,
   envDir: here,
-  plugins: [react()],
-  define: defineBuildSettings(resolveBuildSettings(process.env)),
+  plugins: [react(), contentSecurityPolicyMeta(settings)],
+  define: defineBuildSettings(settings),
   resolve: {
     alias: [
       { find: /^\/src\//, replacement: `${here}src/` },

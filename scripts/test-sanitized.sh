@@ -10,3 +10,6 @@ cmake --build build-sanitize --target cinavo-devapi devapi-tests devapi-query-fu
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 ctest --test-dir build-sanitize -L devapi --output-on-failure -j2 --timeout 300
 ctest --test-dir build-sanitize -R '^host_(unit|egress)\.' --output-on-failure -j2 --timeout 300
+# The bridge message decoder's fuzzer, bounded like the devapi's.
+cmake --build build-sanitize --target host-bridge-fuzzer
+ctest --test-dir build-sanitize -R '^host_bridge_fuzzer$' --output-on-failure --timeout 300

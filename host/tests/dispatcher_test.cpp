@@ -92,6 +92,22 @@ TEST_F(DispatcherTest, RejectsMalformedMessages) {
     }
 }
 
+// Deep enough to exhaust the stack of a recursive copy of the arguments.
+TEST_F(DispatcherTest, AnswersHostileMessagesWithAnError) {
+    const std::string deep(150'000, '[');
+    const std::string cases[] = {
+        R"({"name":"desktop_platform","args":)" + deep + std::string(deep.size(), ']') + "}",
+        R"({"name":"set_access_token","args":{"token":)" + deep,
+        R"({"name":"http.fetch","args":{"method":"GET","url":"u","body":")" +
+            std::string(kMaxMessageBytes, 'A') + "\"}}",
+    };
+    for (const auto& message : cases) {
+        auto outcome = call(message);
+        EXPECT_EQ(outcome.answers, 1);
+        EXPECT_TRUE(outcome.error);
+    }
+}
+
 TEST_F(DispatcherTest, ChecksArgumentTypesBeforeTheCommandRuns) {
     m_stored = "kept";
     for (const char* message : {

@@ -59,9 +59,13 @@ bool payment_window_shown() {
                 .empty();
 }
 
+// The host admits this devapi's port, so its page may call the devapi as the local build's page
+// calls the one on the default port.
 HostSession host_trusting(const DevApi& devapi) {
-    return HostSession(CINAVO_TEST_HOST_BINARY, {{"CINAVO_TEST_GATEWAY_CERTIFICATE",
-                                                  (devapi.data() / "gateway-cert.pem").string()}});
+    return HostSession(
+        CINAVO_TEST_HOST_BINARY,
+        {{"CINAVO_TEST_GATEWAY_CERTIFICATE", (devapi.data() / "gateway-cert.pem").string()},
+         {"CINAVO_TEST_LOOPBACK_API_PORT", std::to_string(devapi.port())}});
 }
 
 // Signs in as the seeded user and starts a payment; answers {id, redirect_url}.

@@ -123,5 +123,21 @@ TEST(SchemeRouter, ADamagedEntryIsAnErrorNotGarbage) {
     EXPECT_EQ(serve(table, "cinavo://localhost/").status, 500);
 }
 
+TEST(StartPagePolicy, NamesTheLoopbackPortTheHostAdmits) {
+    const std::string page =
+        R"(<meta charset="utf-8" /><meta http-equiv="Content-Security-Policy" content="img-src )"
+        R"('self' http://127.0.0.1:80; connect-src 'self' http://127.0.0.1:8080 )"
+        R"(http://127.0.0.1:80" /><script src="http://127.0.0.1:80/x.js"></script>)";
+    EXPECT_EQ(with_loopback_port(page, 80, 80), page);
+    EXPECT_EQ(
+        with_loopback_port(page, 80, 4321),
+        R"(<meta charset="utf-8" /><meta http-equiv="Content-Security-Policy" content="img-src )"
+        R"('self' http://127.0.0.1:4321; connect-src 'self' http://127.0.0.1:8080 )"
+        R"(http://127.0.0.1:4321" /><script src="http://127.0.0.1:80/x.js"></script>)");
+    for (const std::string other :
+         {"<p>no policy</p>", R"(http-equiv="Content-Security-Policy" content="x)"})
+        EXPECT_EQ(with_loopback_port(other, 80, 4321), other);
+}
+
 } // namespace
 } // namespace cinavo::assets

@@ -88,7 +88,7 @@ TEST(HostWindow, TokenCommandsRoundTripAndSurviveARestart) {
         EXPECT_EQ(host.invoke("get_access_token"), ok(kept));
 
         for (const Json& args : {Json::object(), Json{{"token", nullptr}}, Json{{"token", 42}},
-                                 Json{{"token", {"x"}}}}) {
+                                 Json{{"token", {"x"}}}, Json{{"token", std::string("a\0b", 3)}}}) {
             Json refused = host.invoke("set_access_token", args);
             EXPECT_TRUE(refused.contains("rejected") && refused["rejected"].is_string()) << args;
         }
@@ -175,6 +175,23 @@ TEST(HostWindow, CommandsAndTheGrant) {
         window.__CINAVO_HOST__ = null;
         return Object.isFrozen(bridge) && window.__CINAVO_HOST__ === bridge;)js"),
               true);
+}
+
+// Posted straight to the raw handler, as any script in the page could.
+TEST(HostWindow, OversizedAndDeeplyNestedMessagesAreRefusedAndTheHostKeepsAnswering) {
+    HostSession host(kHost);
+    Json answers = host.execute_async(R"js(
+        const done = arguments[arguments.length - 1];
+        const post = (text) => window.webkit.messageHandlers.cinavo.postMessage(text)
+            .then(() => 'answered', (error) => error.message);
+        const call = (value) => '{"name":"desktop_platform","args":{"v":' + value + '}}';
+        Promise.all([
+            post(call('['.repeat(150000) + ']'.repeat(150000))),
+            post(call('"' + 'A'.repeat(9 * 1024 * 1024) + '"')),
+        ]).then(done);)js");
+    EXPECT_EQ(answers,
+              Json({"the bridge call is nested too deeply", "the bridge call is too large"}));
+    EXPECT_EQ(host.invoke("desktop_platform"), ok("linux"));
 }
 
 TEST(HostWindow, CallsOverlapAndAnswerIndependently) {
@@ -338,6 +355,52 @@ TEST(HostWindow, ForeignFramesAndPagesNeverLoadInTheView) {
     host.execute(R"js(location.href = arguments[0]; return true;)js", {foreign_url});
     EXPECT_EQ(foreign.connections(1500ms), 0);
     EXPECT_EQ(host.execute("return location.origin"), "cinavo://localhost");
+}
+
+// The page's policy leaves the host's allow-list as the only way out: the page's own fetch, images,
+// beacons and sockets reach the local service and nothing else.
+TEST(HostWindow, ThePagePolicyAdmitsTheServiceAndRefusesEveryOtherOrigin) {
+    AcceptedTokens service;
+    HostSession host(kHost);
+    SilentListener foreign;
+    Json outcome = host.execute_async(
+        R"js(
+        const [service, target, done] = arguments;
+        const blocked = [];
+        document.addEventListener('securitypolicyviolation', (e) => blocked.push(e.blockedURI));
+        const settle = (promise) => promise.then(() => 'reached', () => 'refused');
+        const image = (src) => new Promise((resolve, reject) => {
+            const img = new Image();
+            img.onload = resolve;
+            img.onerror = reject;
+            img.src = src;
+        });
+        const socket = new Promise((resolve, reject) => {
+            try {
+                const ws = new WebSocket(target.replace('http:', 'ws:') + '/socket');
+                ws.onopen = resolve;
+                ws.onerror = reject;
+            } catch (error) {
+                reject(error);
+            }
+        });
+        navigator.sendBeacon(target + '/beacon', 'token');
+        Promise.all([settle(fetch(service + '/api/v1/categories')), settle(fetch(target + '/steal')),
+                     settle(image(target + '/pixel.png')), settle(socket),
+                     settle(image(service + '/images/poster-01.png'))])
+            .then(([service, fetched, imaged, socketed]) => setTimeout(() => done({service,
+                fetched, imaged, socketed, blocked}), 500));)js",
+        {"http://127.0.0.1:8080", "http://127.0.0.1:" + std::to_string(foreign.port())});
+    EXPECT_EQ(outcome["service"], "reached") << outcome;
+    EXPECT_EQ(outcome["fetched"], "refused") << outcome;
+    EXPECT_EQ(outcome["imaged"], "refused") << outcome;
+    EXPECT_EQ(outcome["socketed"], "refused") << outcome;
+    const std::string foreign_origin = "127.0.0.1:" + std::to_string(foreign.port());
+    ASSERT_TRUE(outcome["blocked"].is_array()) << outcome;
+    EXPECT_GE(outcome["blocked"].size(), 3u) << outcome;
+    for (const auto& uri : outcome["blocked"])
+        EXPECT_NE(uri.get<std::string>().find(foreign_origin), std::string::npos) << outcome;
+    EXPECT_EQ(foreign.connections(1000ms), 0) << outcome;
 }
 
 TEST(HostWindow, EgressRefusesALoopbackPortOutsideTheAllowList) {

@@ -1,7 +1,9 @@
 #include "assets/scheme_gtk.hpp"
 
+#include "app/build_config.hpp"
 #include "assets/scheme_router.hpp"
 #include "egress/body_stream_gtk.hpp"
+#include "egress/loopback_port.hpp"
 #include "platform/linux/webkit_handles.hpp"
 
 #include <charconv>
@@ -51,6 +53,9 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
     if (auto id = body_id_of(webkit_uri_scheme_request_get_path(request)))
         return stream_body(request, *static_cast<egress::Egress*>(data), id);
     SchemeResponse answer = serve(embedded_files(), webkit_uri_scheme_request_get_uri(request));
+    if (answer.content_type.starts_with("text/html"))
+        answer.body = with_loopback_port(std::move(answer.body), build_config::kLoopbackApiPort,
+                                         egress::loopback_api_port());
     auto body = std::make_unique<std::string>(std::move(answer.body));
     const char* bytes_start = body->data();
     const std::size_t size = body->size();

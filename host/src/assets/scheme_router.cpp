@@ -112,4 +112,29 @@ SchemeResponse serve(std::span<const EmbeddedFile> table, std::string_view uri) 
     return {200, content_type_for(file->path), std::move(body)};
 }
 
+std::string with_loopback_port(std::string page, int built_port, int port) {
+    constexpr std::string_view kPolicy = R"(http-equiv="Content-Security-Policy" content=")";
+    const auto start = page.find(kPolicy);
+    if (start == std::string::npos || built_port == port)
+        return page;
+    const auto content = start + kPolicy.size();
+    const auto end = page.find('"', content);
+    if (end == std::string::npos)
+        return page;
+    const std::string built = "http://127.0.0.1:" + std::to_string(built_port);
+    std::string policy = page.substr(content, end - content);
+    for (auto at = policy.find(built); at != std::string::npos; at = policy.find(built, at)) {
+        const auto after = at + built.size();
+        // Only a whole origin: port 80 must not rewrite the origin on port 8080.
+        if (after < policy.size() && policy[after] != ' ' && policy[after] != ';') {
+            at = after;
+            continue;
+        }
+        const std::string named = "http://127.0.0.1:" + std::to_string(port);
+        policy.replace(at, built.size(), named);
+        at += named.size();
+    }
+    return page.replace(content, end - content, policy);
+}
+
 } // namespace cinavo::assets

@@ -88,15 +88,11 @@ void Dispatcher::add(std::string name, std::vector<ArgSpec> args, Handler handle
 }
 
 void Dispatcher::dispatch(std::string_view message, ReplyPtr reply) const {
-    Json call = Json::parse(message, nullptr, false);
-    if (!call.is_object() || !call.contains("name") || !call["name"].is_string())
-        return reply->reject("malformed bridge call");
-    const std::string name = call["name"].get<std::string>();
-    Json args = call.value("args", Json::object());
-    if (args.is_null())
-        args = Json::object();
-    if (!args.is_object())
-        return reply->reject("the arguments of `" + name + "` must be one object");
+    auto call = decode_message(message);
+    if (!call)
+        return reply->reject(call.error().message);
+    const std::string& name = call.value().name;
+    const Json& args = call.value().args;
 
     if (!is_host_command(name) && !is_granted(name))
         return reply->reject("`" + name + "` is not allowed in this window");

@@ -1,18 +1,16 @@
 #pragma once
 
+#include "bridge/message.hpp"
 #include "result.hpp"
 
 #include <functional>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace cinavo::bridge {
-
-using Json = nlohmann::json;
 
 // The answer to one bridge call. Exactly one of resolve/reject reaches the page; a reply that is
 // dropped unanswered rejects itself so no promise in the page is left hanging.
@@ -47,8 +45,8 @@ struct ArgSpec {
 
 using Handler = std::function<void(const Json& args, ReplyPtr reply)>;
 
-// Routes `{name, args}` messages from the page to registered handlers after the grant and the
-// argument types have been checked.
+// Routes `{name, args}` messages from the page to registered handlers after the message bounds,
+// the grant and the argument types have been checked.
 class Dispatcher {
 public:
     void add(std::string name, std::vector<ArgSpec> args, Handler handler);

@@ -49,14 +49,18 @@ void add_token_commands(bridge::Dispatcher& dispatcher, credentials::CredentialS
     });
     dispatcher.add("set_access_token", {{"token", bridge::ArgType::String}},
                    [&store, &executor](const Json& args, ReplyPtr reply) {
-                       run_store_job(
-                           executor, std::move(reply), kSaveFailed,
-                           [&store, token = args["token"].get<std::string>()]() -> Result<Json> {
-                               auto written = store.write(token);
-                               if (!written)
-                                   return written.error();
-                               return Json(nullptr);
-                           });
+                       auto token = args["token"].get<std::string>();
+                       // The store takes the secret as C text and would keep only what precedes a
+                       // NUL, answering success for a token that was never stored.
+                       if (token.find('\0') != std::string::npos)
+                           return reply->reject(std::string(kTokenWithNul));
+                       run_store_job(executor, std::move(reply), kSaveFailed,
+                                     [&store, token = std::move(token)]() -> Result<Json> {
+                                         auto written = store.write(token);
+                                         if (!written)
+                                             return written.error();
+                                         return Json(nullptr);
+                                     });
                    });
     dispatcher.add("clear_access_token", {}, [&store, &executor](const Json&, ReplyPtr reply) {
         run_store_job(executor, std::move(reply), kClearFailed, [&store]() -> Result<Json> {

@@ -13,6 +13,9 @@ inline constexpr std::string_view kReadFailed = "خواندن اطلاعات و�
 inline constexpr std::string_view kSaveFailed = "ذخیرهٔ اطلاعات ورود انجام نشد.";
 inline constexpr std::string_view kClearFailed =
     "پاک‌سازی اطلاعات ورود انجام نشد.";
+// Refused before the store is touched, worded like the bridge's own argument errors.
+inline constexpr std::string_view kTokenWithNul =
+    "invalid arguments for `set_access_token`: argument `token` must not contain a NUL character";
 inline constexpr std::string_view kInvalidDownloadUrl = "آدرس دانلود معتبر نیست.";
 
 void add_platform_command(bridge::Dispatcher& dispatcher, std::string_view platform);

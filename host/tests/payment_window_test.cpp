@@ -3,6 +3,7 @@
 #include "support/processes.hpp"
 #include "support/webdriver.hpp"
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -22,10 +23,18 @@ const std::string kReturnUrl = "cinavo://subscription/result";
 const std::string kWindowTitle = "^پرداخت اشتراک$";
 
 // The X window of the payment window, once it is mapped.
+// Polled rather than one `search --sync`: that search gives up at once with an X error when a
+// window it is looking at goes away, as the previous payment window just did.
 std::string payment_window() {
-    std::string found = command_output("timeout 120 xdotool search --sync --onlyvisible --name '" +
-                                       kWindowTitle + "' 2>/dev/null | head -n1");
-    return found.substr(0, found.find('\n'));
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    do {
+        std::string found = command_output("xdotool search --onlyvisible --name '" + kWindowTitle +
+                                           "' 2>/dev/null | head -n1");
+        if (!found.empty())
+            return found.substr(0, found.find('\n'));
+        std::this_thread::sleep_for(100ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return {};
 }
 
 std::string main_window() {

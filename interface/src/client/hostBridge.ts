@@ -2,7 +2,10 @@
 export interface HostBridge {
   invoke(name: string, args?: Record<string, unknown>): Promise<unknown>;
   // Subscribes to a host event; resolves with the function that ends the subscription.
-  listen?(event: string, callback: (message: { event: string; payload: unknown }) => void): Promise<() => Promise<void>>;
+  listen?(
+    event: string,
+    callback: (message: { event: string; payload: unknown }) => void,
+  ): Promise<() => Promise<void>>;
 }
 
 declare global {

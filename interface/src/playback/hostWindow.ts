@@ -23,15 +23,17 @@ export function listenHostResize(callback: () => void): () => void {
   if (!bridge?.listen) return () => undefined;
   let ended = false;
   let unlisten: (() => Promise<void>) | null = null;
-  bridge.listen('window-resized', () => {
-    if (!ended) callback();
-  }).then(
-    (stop) => {
-      unlisten = stop;
-      if (ended) void stop().catch(() => undefined);
-    },
-    () => undefined,
-  );
+  bridge
+    .listen('window-resized', () => {
+      if (!ended) callback();
+    })
+    .then(
+      (stop) => {
+        unlisten = stop;
+        if (ended) void stop().catch(() => undefined);
+      },
+      () => undefined,
+    );
   return () => {
     ended = true;
     void unlisten?.().catch(() => undefined);

@@ -8,7 +8,11 @@ describe('createOverlayVisibility', () => {
     clock += ms;
     vi.advanceTimersByTime(ms);
   };
-  const start = () => createOverlayVisibility((visible) => changes.push(visible), () => clock);
+  const start = () =>
+    createOverlayVisibility(
+      (visible) => changes.push(visible),
+      () => clock,
+    );
 
   beforeEach(() => {
     vi.useFakeTimers();

@@ -39,9 +39,7 @@ function rawComment(changes: Record<string, unknown> = {}): Record<string, unkno
 }
 
 function without(member: string): Record<string, unknown> {
-  const raw = rawComment();
-  delete raw[member];
-  return raw;
+  return Object.fromEntries(Object.entries(rawComment()).filter(([name]) => name !== member));
 }
 
 const PAGE_META = { pagination: { current_page: 2, per_page: 20, last_page: 3, total: 45, has_more: true } };

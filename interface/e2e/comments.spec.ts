@@ -88,7 +88,7 @@ test.describe('comments under the title page', () => {
     await expect(page.getByRole('textbox')).toHaveCount(0);
     await page.getByRole('button', { name: 'پاسخ به نظر کاربر آزمایشی', exact: true }).click();
     await expect(page).toHaveURL(/\/login$/);
-    await page.goBack();
+    await button(page, 'بستن').click();
     await expect(page).toHaveURL(/\/title\/glass-garden$/);
     await expect(page.getByRole('textbox', { name: 'متن پاسخ' })).toHaveCount(0);
   });

@@ -1,3 +1,4 @@
+import AxeBuilder from '@axe-core/playwright';
 import type { Locator, Page } from '@playwright/test';
 import { expect, test } from './fixtures';
 import { clearFaults } from './support/catalog';
@@ -184,5 +185,22 @@ test.describe('comments under the title page', () => {
     await expect(section(page).getByRole('alert')).toHaveText('متن نظر را وارد کنید.');
     await expect(box).toHaveValue('متنی که رد می‌شود');
     await expect(page.getByRole('switch', { name: 'شامل اسپویل است' })).toHaveAttribute('aria-checked', 'true');
+  });
+
+  test('axe finds no serious or critical violation in the block with its forms, veils and threads open', async ({
+    page,
+  }) => {
+    await page.goto('/title/paper-kites');
+    await button(page, 'ورود برای ثبت نظر').click();
+    await signInThroughScreen(page, SEED.user.email, SEED.user.password);
+    await expect(page).toHaveURL(/\/title\/paper-kites$/);
+    const newest = section(page).locator('article').first();
+    await ownToggle(newest).click();
+    await expect(repliesOf(newest)).toHaveCount(20);
+    await newest.getByRole('button', { name: 'پاسخ به نظر', exact: false }).first().click();
+    await expect(page.getByRole('textbox', { name: 'متن پاسخ', exact: true })).toBeVisible();
+    const results = await new AxeBuilder({ page }).analyze();
+    const grave = results.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical');
+    expect(grave.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`)).toEqual([]);
   });
 });

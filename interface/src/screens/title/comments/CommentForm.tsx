@@ -67,8 +67,7 @@ export function CommentForm({ slug, parentId }: CommentFormProps) {
           fontFamily: fonts.regular,
           fontSize: 'inherit',
           lineHeight: '25px',
-          textAlign: 'right',
-          verticalAlign: 'top',
+          textAlign: 'start',
         }}
       />
       <SwitchRow label={COMMENTS_TEXTS.spoilerSwitch} on={isSpoiler} onChange={setSpoiler} />

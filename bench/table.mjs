@@ -42,7 +42,7 @@ function judged(row) {
 
 function goalText(row) {
   if (!row.goal) return '';
-  const unit = row.ratio !== undefined ? '×' : ` ${row.goal.unit ?? ''}`.trimEnd();
+  const unit = row.goal.unit === undefined ? '×' : ` ${row.goal.unit}`.trimEnd();
   return row.goal.most !== undefined ? `≤ ${row.goal.most}${unit}` : `≥ ${row.goal.least}${unit}`;
 }
 

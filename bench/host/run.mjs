@@ -2,10 +2,11 @@
 //   1. bridge round trip against the web view's own fetch of a tiny scheme file;
 //   2. egress body throughput as the interface reads it (base64 chunks), and as a streamed
 //      response, against the web view's direct fetch of the same URL;
-//   3. start until the home screen is painted with its data, against Chromium --app opening the
-//      same interface build on the same devapi;
+//   3. start until the home screen is painted with its data (until the last of its pictures in
+//      view arrived), against Chromium --app opening the same interface build on the same devapi;
 //   4. memory (PSS of every process of each side) with the home screen shown, against that Chromium.
 // Each figure is a median of at least five runs, after one warm-up run per side.
+// Run: bench/host/run.sh [ROW...]   (rows: bridge chunked streamed start memory; all by default)
 import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, symlinkSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -113,43 +114,68 @@ async function stopTree(pid) {
 function memoryOf(pids) {
   let rss = 0;
   let pss = 0;
+  const byName = {};
+  const names = new Map(processTable().map((entry) => [entry.pid, entry.comm]));
   for (const pid of pids) {
     try {
       const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+      const own = Number(/^Pss:\s+(\d+)/m.exec(rollup)[1]);
       rss += Number(/^Rss:\s+(\d+)/m.exec(rollup)[1]);
-      pss += Number(/^Pss:\s+(\d+)/m.exec(rollup)[1]);
+      pss += own;
+      const name = names.get(pid) ?? String(pid);
+      byName[name] = (byName[name] ?? 0) + own / 1024;
     } catch {
       // The process ended while we looked.
     }
   }
-  return { rss: rss / 1024, pss: pss / 1024, processes: pids.length };
+  return { rss: rss / 1024, pss: pss / 1024, processes: pids.length, byName };
 }
 
-// Run inside the page, on both sides alike: resolves with the wall-clock time of the second frame
-// after the home screen holds its data with its pictures decoded (the featured picture, both rails,
-// and every poster in view), or null when that has not happened within `patience` ms. `early` says
-// whether it already held at the first look, when the time says nothing about when it happened.
+const breakdown = (byName) =>
+  Object.entries(byName)
+    .sort((a, b) => b[1] - a[1])
+    .map(([name, mib]) => `${name} ${Math.round(mib)}`)
+    .join(', ');
+
+// Run inside the page, on both sides alike: waits (up to `patience` ms, else null) until the home
+// screen holds its data with its pictures decoded (the featured picture, both rails, every poster
+// in view), then answers with the wall-clock time the last of those pictures arrived, from the
+// page's own resource timing. That time holds however late the probe got to look (a WebDriver
+// session starts only once the page has loaded), so both sides are timed alike.
 const HOME_PAINTED = `(patience) => new Promise((resolve) => {
   const drawn = (img) => img.complete && img.naturalWidth > 0;
   const inView = (el) => {
     const r = el.getBoundingClientRect();
     return r.bottom > 0 && r.right > 0 && r.top < innerHeight && r.left < innerWidth;
   };
-  const ready = () => {
+  const pictures = () => {
     const featured = document.querySelector('a[aria-label^="مشاهده "] img');
     const rails = document.querySelectorAll('section[aria-label]');
-    if (!featured || !drawn(featured) || rails.length < 2) return false;
+    if (!featured || !drawn(featured) || rails.length < 2) return null;
+    const needed = [featured];
     for (const rail of rails) {
-      const posters = rail.querySelectorAll('img');
-      if (posters.length === 0) return false;
-      for (const poster of posters) if (inView(poster) && !drawn(poster)) return false;
+      const posters = [...rail.querySelectorAll('img')];
+      if (posters.length === 0) return null;
+      for (const poster of posters.filter(inView)) {
+        if (!drawn(poster)) return null;
+        needed.push(poster);
+      }
     }
-    return true;
+    return needed;
   };
-  const early = ready();
+  const arrived = (needed) => {
+    let last = 0;
+    for (const img of needed) {
+      const entries = performance.getEntriesByName(img.currentSrc);
+      if (entries.length === 0) return null;
+      last = Math.max(last, entries[entries.length - 1].responseEnd);
+    }
+    return performance.timeOrigin + last;
+  };
   const started = Date.now();
   const look = () => {
-    if (ready()) requestAnimationFrame(() => requestAnimationFrame(() => resolve({ at: Date.now(), early })));
+    const needed = pictures();
+    if (needed) resolve({ at: arrived(needed) });
     else if (Date.now() - started > patience) resolve(null);
     else requestAnimationFrame(look);
   };
@@ -159,7 +185,7 @@ const HOME_PAINTED = `(patience) => new Promise((resolve) => {
 // Asks the page until it answers; a page still navigating throws, which counts as "not yet".
 async function homePainted(ask) {
   const answer = await until('the home screen painted with its data', async () => ask(1000), 90);
-  if (answer.early) throw new Error('the home screen was painted before the probe could watch it');
+  if (!answer.at) throw new Error('the page has no resource timing for the pictures of its home screen');
   return answer.at;
 }
 
@@ -399,7 +425,6 @@ async function benchHome(distUrl) {
   const startOf = (side) => median(pick(side, (run) => run.start));
   const pssOf = (side) => median(pick(side, (run) => run.memory.pss));
   const rssOf = (side) => median(pick(side, (run) => run.memory.rss));
-  const processes = (side) => sides[side][0].memory.processes;
   return {
     start: {
       value: Math.round(startOf('host')),
@@ -414,7 +439,8 @@ async function benchHome(distUrl) {
       reference: `Chromium --app ${Math.round(pssOf('chromium'))} MiB`,
       ratio: pssOf('host') / pssOf('chromium'),
       note:
-        `host ${processes('host')} processes, Chromium ${processes('chromium')}; ` +
+        `PSS MiB by process, host: ${breakdown(sides.host[0].memory.byName)}; ` +
+        `Chromium: ${breakdown(sides.chromium[0].memory.byName)}; ` +
         `RSS (shared pages counted twice) host ${Math.round(rssOf('host'))} MiB, Chromium ${Math.round(rssOf('chromium'))} MiB`,
     },
   };
@@ -428,6 +454,8 @@ const ROWS = {
   memory: 'memory with home shown (PSS, all processes)',
 };
 const GOALS = { chunked: { least: 0.9 }, start: { most: 0.6 }, memory: { most: 0.6 } };
+const only = process.argv.slice(2);
+const wanted = (key) => only.length === 0 || only.includes(key);
 
 async function main() {
   for (const needed of [hostBinary, devapiBinary, join(dist, 'index.html'), '/usr/bin/chromium'])
@@ -445,35 +473,31 @@ async function main() {
   const distUrl = await serveDist();
 
   let host;
-  await measured(ROWS.bridge, undefined, async () => {
-    host = await startHost();
-    await hostReady(host);
-    return benchBridge(host);
-  });
+  const openHost = async () => {
+    host ??= startHost().then(async (started) => (await hostReady(started), started));
+    return host;
+  };
   let egress;
-  const egressRow = (key) => async () => {
-    if (!host) throw new Error('the host did not start');
-    egress ??= benchEgress(host, line);
-    return (await egress)[key];
+  const rows = {
+    bridge: async () => benchBridge(await openHost()),
+    chunked: async () => (await (egress ??= benchEgress(await openHost(), line))).chunked,
+    streamed: async () => (await (egress ??= benchEgress(await openHost(), line))).streamed,
   };
-  await measured(ROWS.chunked, GOALS.chunked, egressRow('chunked'));
-  await measured(ROWS.streamed, undefined, egressRow('streamed'));
-  await host?.close();
-
   let home;
-  const homeRow = (key) => async () => {
-    home ??= benchHome(distUrl);
-    return (await home)[key];
-  };
-  await measured(ROWS.start, GOALS.start, homeRow('start'));
-  await measured(ROWS.memory, GOALS.memory, homeRow('memory'));
+  rows.start = async () => (await (home ??= benchHome(distUrl))).start;
+  rows.memory = async () => (await (home ??= benchHome(distUrl))).memory;
+  for (const [key, measure] of Object.entries(rows)) {
+    if (key === 'start') await (await host?.catch(() => undefined))?.close();
+    if (wanted(key)) await measured(ROWS[key], GOALS[key], measure);
+  }
 }
 
 try {
   await main();
 } catch (error) {
   // Nothing could be measured: each row says why.
-  for (const [key, name] of Object.entries(ROWS)) record({ name, goal: GOALS[key], missing: String(error.message) });
+  for (const [key, name] of Object.entries(ROWS))
+    if (wanted(key)) record({ name, goal: GOALS[key], missing: String(error.message) });
 } finally {
   for (const cleanup of cleanups.reverse()) await cleanup();
 }

@@ -190,9 +190,13 @@ async function homePainted(ask) {
 }
 
 // --- the host through WebKitWebDriver ---------------------------------------------------------
+// Both sides draw without a GPU: Chromium gets --disable-gpu, the host its counterpart. Left on,
+// WebKit composites through GL, which on this machine is Mesa's software renderer: LLVM in two
+// processes and about 90 MiB of buffers in the web process that no desktop with a GPU pays.
+const HOST_ENV = { WEBKIT_DISABLE_COMPOSITING_MODE: '1' };
 async function startHost() {
   const port = await freePort();
-  const driver = start('WebKitWebDriver', [`--port=${port}`]);
+  const driver = start('WebKitWebDriver', [`--port=${port}`], HOST_ENV);
   const base = `http://127.0.0.1:${port}`;
   const call = async (method, path, body) => {
     const response = await fetch(base + path, {

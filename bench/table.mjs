@@ -28,7 +28,7 @@ export async function measured(name, goal, measure) {
     const figures = await measure();
     record({ name, goal, ...figures });
   } catch (error) {
-    record({ name, goal, missing: String(error?.message ?? error).split('\n')[0] });
+    record({ name, goal, missing: String(error?.message ?? error).split('\n').filter(Boolean).slice(0, 2).join(' ') });
   }
 }
 

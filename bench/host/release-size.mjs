@@ -31,7 +31,7 @@ await measured('stripped release host, interface embedded', { most: GOAL_MIB, un
     '-G',
     'Ninja',
     '-DCINAVO_PROFILE=release',
-    '-DCMAKE_BUILD_TYPE=Release',
+    '-DCMAKE_BUILD_TYPE=RelWithDebInfo',
     '-DBUILD_TESTING=OFF',
     `-DCINAVO_INTERFACE_DIST=${interfaceDist}`,
   ]);

@@ -106,7 +106,7 @@ async function buildReference(outDir) {
   mkdirSync(root, { recursive: true });
   writeFileSync(
     join(root, "index.html"),
-    '<!doctype html><html lang="fa"><body style="margin:0;height:100vh"><div id="root" style="height:100%"></div>' +
+    '<!doctype html><html lang="fa"><head><meta charset="utf-8" /></head><body style="margin:0;height:100vh"><div id="root" style="height:100%"></div>' +
       '<script type="module" src="./main.tsx"></script></body></html>',
   );
   writeFileSync(

@@ -175,7 +175,7 @@ const HOME_PAINTED = `(patience) => new Promise((resolve) => {
   const started = Date.now();
   const look = () => {
     const needed = pictures();
-    if (needed) resolve({ at: arrived(needed) });
+    if (needed) resolve({ at: arrived(needed), opened: performance.timeOrigin });
     else if (Date.now() - started > patience) resolve(null);
     else requestAnimationFrame(look);
   };
@@ -186,7 +186,7 @@ const HOME_PAINTED = `(patience) => new Promise((resolve) => {
 async function homePainted(ask) {
   const answer = await until('the home screen painted with its data', async () => ask(1000), 90);
   if (!answer.at) throw new Error('the page has no resource timing for the pictures of its home screen');
-  return answer.at;
+  return answer;
 }
 
 // --- the host through WebKitWebDriver ---------------------------------------------------------
@@ -409,7 +409,11 @@ async function homeRun(open) {
   try {
     const painted = await app.homePainted();
     await sleep(SETTLE_MS);
-    return { start: painted - app.launched, memory: memoryOf(tree(app.pid)) };
+    return {
+      start: painted.at - app.launched,
+      opened: painted.opened - app.launched,
+      memory: memoryOf(tree(app.pid)),
+    };
   } finally {
     await app.close();
   }
@@ -435,7 +439,10 @@ async function benchHome(distUrl) {
       unit: 'ms',
       reference: `Chromium --app ${Math.round(startOf('chromium'))} ms`,
       ratio: startOf('host') / startOf('chromium'),
-      note: `runs: host ${runsOf(pick('host', (r) => r.start))} ms; Chromium ${runsOf(pick('chromium', (r) => r.start))} ms`,
+      note:
+        `runs: host ${runsOf(pick('host', (r) => r.start))} ms; Chromium ${runsOf(pick('chromium', (r) => r.start))} ms; ` +
+        `of which until the page's navigation started: host ${Math.round(median(pick('host', (r) => r.opened)))} ms, ` +
+        `Chromium ${Math.round(median(pick('chromium', (r) => r.opened)))} ms`,
     },
     memory: {
       value: Math.round(pssOf('host')),

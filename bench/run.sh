@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every benchmark under bench/ and ends with one table of their rows. A benchmark that stops
-# early leaves a row with the reason, and the ones after it still run.
+# early leaves a row with the reason, and the ones after it still run. CINAVO_BENCH_RUNS=N takes N
+# runs per figure instead of each benchmark's own count (at least five), for a quick look.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 CINAVO_BENCH_ROWS=$(mktemp "${TMPDIR:-/tmp}/cinavo-bench-rows.XXXXXX")

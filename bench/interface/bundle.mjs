@@ -23,7 +23,7 @@ import {
 } from "./harness.mjs";
 import { measured } from "../table.mjs";
 
-const runs = Number(process.argv[2] ?? 15);
+const runs = Number(process.argv[2] ?? process.env.CINAVO_BENCH_RUNS ?? 15);
 const work = mkdtempSync(join(tmpdir(), "cinavo-bench-"));
 
 async function buildApp(outDir) {

@@ -16,7 +16,7 @@ import {
 } from "./harness.mjs";
 import { measured } from "../table.mjs";
 
-const runs = Number(process.argv[2] ?? 5);
+const runs = Number(process.argv[2] ?? process.env.CINAVO_BENCH_RUNS ?? 5);
 const TITLES = 5000;
 // The generated service's own page size; the grid sends none, as it does against the real one.
 const PAGE_SIZE = 100;

@@ -19,13 +19,12 @@ devapi:
 dev:
 	@scripts/dev.sh
 
-# Benchmarks print figures against references measured in the same run; they are not tests.
+# Benchmarks print one table of figures against references measured in the same run and their
+# goals; they are not tests, so a missed goal does not fail the target.
 bench:
 	@scripts/setup.sh
 	@scripts/build.sh
-	@bench/host/run.sh
-	@node bench/interface/bundle.mjs
-	@node bench/interface/category-grid.mjs
+	@bench/run.sh
 
 format:
 	@git ls-files '*.cpp' '*.hpp' | xargs clang-format -i

@@ -1,28 +1,34 @@
-// Desktop host benchmarks. Each figure is printed with a reference measured in the same run:
-//   1. bridge round trip (median, p99) against the web view's own fetch of a tiny scheme file;
-//   2. egress throughput of a 50 MB body against the web view's direct fetch of the same URL;
-//   3. host start to first paint of the start page, against Chromium opening the same build;
-//   4. resident memory of the host and its web processes with the home screen shown, against
-//      Chromium showing the same interface build.
+// Desktop host benchmarks, each against a reference measured in the same run:
+//   1. bridge round trip against the web view's own fetch of a tiny scheme file;
+//   2. egress body throughput as the interface reads it (base64 chunks), and as a streamed
+//      response, against the web view's direct fetch of the same URL;
+//   3. start until the home screen is painted with its data (until the last of its pictures in
+//      view arrived), against Chromium --app opening the same interface build on the same devapi;
+//   4. memory (PSS of every process of each side) with the home screen shown, against that Chromium.
+// Each figure is a median of at least five runs, after one warm-up run per side.
+// Run: bench/host/run.sh [ROW...]   (rows: bridge chunked streamed start memory; all by default)
 import { spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync, symlinkSync, existsSync, statSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, symlinkSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { extname, join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
+import { measured, median, percentile, record } from '../table.mjs';
 
 const root = process.env.CINAVO_ROOT ?? process.cwd();
 const hostBinary = join(root, 'build/host/cinavo');
 const devapiBinary = join(root, 'build/devapi/cinavo-devapi');
 const dist = join(root, 'interface/dist');
-const require = createRequire(join(root, 'interface/package.json'));
-const { chromium } = require('playwright-core');
+const RUNS = Number(process.env.CINAVO_BENCH_RUNS ?? 5);
+// Memory is read this long after the home screen is painted, once its work has settled.
+const SETTLE_MS = 3000;
 
 const cleanups = [];
 const scratch = (name) => {
   const dir = mkdtempSync(join(tmpdir(), name));
-  cleanups.push(() => rmSync(dir, { recursive: true, force: true }));
+  // Only called once every process that wrote there has ended; retries cover a slow file system.
+  cleanups.push(() => rmSync(dir, { recursive: true, force: true, maxRetries: 5 }));
   return dir;
 };
 
@@ -33,13 +39,6 @@ function start(command, args, env = {}) {
   child.stderr.on('data', (d) => (output += d));
   child.output = () => output;
   return child;
-}
-
-async function stop(child) {
-  if (child.exitCode !== null || child.signalCode !== null) return;
-  child.kill('SIGTERM');
-  await Promise.race([new Promise((r) => child.once('exit', r)), sleep(5000)]);
-  if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
 }
 
 async function until(what, check, seconds = 60) {
@@ -85,34 +84,119 @@ function tree(pid) {
   return found;
 }
 
+const alive = (pid) => existsSync(`/proc/${pid}`);
+
+// Ends a process and everything it started, and returns once all of them are gone, so nothing
+// still writes into a folder that is removed next.
+async function stopTree(pid) {
+  const pids = tree(pid);
+  for (const each of pids) {
+    try {
+      process.kill(each, 'SIGTERM');
+    } catch {
+      // Already gone.
+    }
+  }
+  const deadline = Date.now() + 5000;
+  while (pids.some(alive) && Date.now() < deadline) await sleep(50);
+  for (const each of pids.filter(alive)) {
+    try {
+      process.kill(each, 'SIGKILL');
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  while (pids.some(alive)) await sleep(50);
+}
+
+// Proportional set size counts each shared page once across the processes that share it, so the
+// sum over a process tree is what that side costs; resident size would count shared pages twice.
 function memoryOf(pids) {
   let rss = 0;
   let pss = 0;
+  const byName = {};
+  const names = new Map(processTable().map((entry) => [entry.pid, entry.comm]));
   for (const pid of pids) {
     try {
       const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+      const own = Number(/^Pss:\s+(\d+)/m.exec(rollup)[1]);
       rss += Number(/^Rss:\s+(\d+)/m.exec(rollup)[1]);
-      pss += Number(/^Pss:\s+(\d+)/m.exec(rollup)[1]);
+      pss += own;
+      const name = names.get(pid) ?? String(pid);
+      byName[name] = (byName[name] ?? 0) + own / 1024;
     } catch {
       // The process ended while we looked.
     }
   }
-  return { rss: rss / 1024, pss: pss / 1024, processes: pids.length };
+  return { rss: rss / 1024, pss: pss / 1024, processes: pids.length, byName };
 }
 
-const firstPaintScript = `new Promise((resolve) => {
+const breakdown = (byName) =>
+  Object.entries(byName)
+    .sort((a, b) => b[1] - a[1])
+    .map(([name, mib]) => `${name} ${Math.round(mib)}`)
+    .join(', ');
+
+// Run inside the page, on both sides alike: waits (up to `patience` ms, else null) until the home
+// screen holds its data with its pictures decoded (the featured picture, both rails, every poster
+// in view), then answers with the wall-clock time the last of those pictures arrived, from the
+// page's own resource timing. That time holds however late the probe got to look (a WebDriver
+// session starts only once the page has loaded), so both sides are timed alike.
+const HOME_PAINTED = `(patience) => new Promise((resolve) => {
+  const drawn = (img) => img.complete && img.naturalWidth > 0;
+  const inView = (el) => {
+    const r = el.getBoundingClientRect();
+    return r.bottom > 0 && r.right > 0 && r.top < innerHeight && r.left < innerWidth;
+  };
+  const pictures = () => {
+    const featured = document.querySelector('a[aria-label^="مشاهده "] img');
+    const rails = document.querySelectorAll('section[aria-label]');
+    if (!featured || !drawn(featured) || rails.length < 2) return null;
+    const needed = [featured];
+    for (const rail of rails) {
+      const posters = [...rail.querySelectorAll('img')];
+      if (posters.length === 0) return null;
+      for (const poster of posters.filter(inView)) {
+        if (!drawn(poster)) return null;
+        needed.push(poster);
+      }
+    }
+    return needed;
+  };
+  const arrived = (needed) => {
+    let last = 0;
+    for (const img of needed) {
+      const entries = performance.getEntriesByName(img.currentSrc);
+      if (entries.length === 0) return null;
+      last = Math.max(last, entries[entries.length - 1].responseEnd);
+    }
+    return performance.timeOrigin + last;
+  };
+  const started = Date.now();
   const look = () => {
-    const paint = performance.getEntriesByType('paint').find((e) => e.name === 'first-contentful-paint')
-      ?? performance.getEntriesByType('paint')[0];
-    if (paint) resolve(performance.timeOrigin + paint.startTime); else setTimeout(look, 20);
+    const needed = pictures();
+    if (needed) resolve({ at: arrived(needed), opened: performance.timeOrigin });
+    else if (Date.now() - started > patience) resolve(null);
+    else requestAnimationFrame(look);
   };
   look();
 })`;
 
+// Asks the page until it answers; a page still navigating throws, which counts as "not yet".
+async function homePainted(ask) {
+  const answer = await until('the home screen painted with its data', async () => ask(1000), 90);
+  if (!answer.at) throw new Error('the page has no resource timing for the pictures of its home screen');
+  return answer;
+}
+
 // --- the host through WebKitWebDriver ---------------------------------------------------------
+// Both sides draw without a GPU: Chromium gets --disable-gpu, the host its counterpart. Left on,
+// WebKit composites through GL, which on this machine is Mesa's software renderer: LLVM in two
+// processes and about 90 MiB of buffers in the web process that no desktop with a GPU pays.
+const HOST_ENV = { WEBKIT_DISABLE_COMPOSITING_MODE: '1' };
 async function startHost() {
   const port = await freePort();
-  const driver = start('WebKitWebDriver', [`--port=${port}`]);
+  const driver = start('WebKitWebDriver', [`--port=${port}`], HOST_ENV);
   const base = `http://127.0.0.1:${port}`;
   const call = async (method, path, body) => {
     const response = await fetch(base + path, {
@@ -135,19 +219,26 @@ async function startHost() {
     launched,
     pid: processTable().find((p) => p.ppid === driver.pid && p.comm === 'cinavo')?.pid,
     run: (script, args = []) => call('POST', `/session/${id}/execute/async`, { script, args }),
-    firstPaint: () => host.run(`const done = arguments[0]; ${firstPaintScript}.then(done);`),
+    homePainted: () =>
+      homePainted((patience) =>
+        host.run(`const [patience, done] = arguments; (${HOME_PAINTED})(patience).then(done);`, [patience]),
+      ),
     close: async () => {
       await call('DELETE', `/session/${id}`).catch(() => undefined);
-      await stop(driver);
+      if (host.pid) await stopTree(host.pid);
+      await stopTree(driver.pid);
     },
   };
-  await until('the start page', () =>
-    host.run('const done = arguments[0]; done(document.readyState === "complete" && !!window.__CINAVO_HOST__)'),
-  );
   return host;
 }
 
-// --- Chromium on the same interface build -----------------------------------------------------
+async function hostReady(host) {
+  await until('the start page', () =>
+    host.run('const done = arguments[0]; done(document.readyState === "complete" && !!window.__CINAVO_HOST__)'),
+  );
+}
+
+// --- Chromium --app on the same interface build -----------------------------------------------
 const types = {
   '.html': 'text/html',
   '.js': 'text/javascript',
@@ -172,11 +263,16 @@ async function serveDist() {
   return `http://127.0.0.1:${server.address().port}/`;
 }
 
+// One profile for all runs, as the host keeps its one data folder: both sides start warm after
+// their first run.
+let chromiumProfile;
 async function startChromium(url) {
-  const profile = scratch('cinavo-bench-chromium-');
+  const { chromium } = createRequire(join(root, 'interface/package.json'))('playwright-core');
+  chromiumProfile ??= scratch('cinavo-bench-chromium-');
+  rmSync(join(chromiumProfile, 'DevToolsActivePort'), { force: true });
   const launched = Date.now();
   const child = start('/usr/bin/chromium', [
-    `--user-data-dir=${profile}`,
+    `--user-data-dir=${chromiumProfile}`,
     '--remote-debugging-port=0',
     '--no-sandbox',
     '--disable-gpu',
@@ -186,11 +282,11 @@ async function startChromium(url) {
     '--disable-component-update',
     '--disable-sync',
     '--window-size=1280,800',
-    url,
+    `--app=${url}`,
   ]);
   const port = await until(
     'Chromium',
-    async () => readFileSync(join(profile, 'DevToolsActivePort'), 'utf8').split('\n')[0],
+    async () => readFileSync(join(chromiumProfile, 'DevToolsActivePort'), 'utf8').split('\n')[0],
   );
   const browser = await chromium.connectOverCDP(`http://127.0.0.1:${port}`);
   const page = await until('the page', async () =>
@@ -202,19 +298,17 @@ async function startChromium(url) {
   return {
     launched,
     pid: child.pid,
-    firstPaint: () => page.evaluate(firstPaintScript),
+    homePainted: () => homePainted((patience) => page.evaluate(`(${HOME_PAINTED})(${patience})`)),
     close: async () => {
       await browser.close().catch(() => undefined);
-      await stop(child);
+      await stopTree(child.pid);
     },
   };
 }
 
 // --- figures ----------------------------------------------------------------------------------
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const percentile = (values, p) =>
-  [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(values.length * p))];
 const fixed = (value, digits = 2) => value.toFixed(digits);
+const runsOf = (values, digits = 0) => values.map((v) => fixed(v, digits)).join(', ');
 
 async function benchBridge(host) {
   // performance.now() ticks in whole milliseconds here, so calls are timed in batches of 20.
@@ -235,32 +329,30 @@ async function benchBridge(host) {
       await batches(() => host.invoke('app.version')),
       await batches(() => fetch('/favicon.ico').then((r) => r.arrayBuffer())),
     ]))();`);
-  console.log(
-    `bridge round trip: median ${fixed(median(bridge), 3)} ms, p99 ${fixed(percentile(bridge, 0.99), 3)} ms | ` +
-      `scheme fetch of /favicon.ico: median ${fixed(median(scheme), 3)} ms, p99 ${fixed(percentile(scheme, 0.99), 3)} ms | ` +
-      `ratio median ${fixed(median(bridge) / median(scheme))}, p99 ${fixed(percentile(bridge, 0.99) / percentile(scheme, 0.99))}`,
-  );
+  return {
+    value: Number(fixed(median(bridge), 3)),
+    unit: 'ms',
+    reference: `scheme fetch ${fixed(median(scheme), 3)} ms`,
+    ratio: median(bridge) / median(scheme),
+    note: `p99 ${fixed(percentile(bridge, 0.99), 3)} ms against ${fixed(percentile(scheme, 0.99), 3)} ms`,
+  };
 }
 
 async function benchEgress(host, origin) {
   const size = 50 * 1024 * 1024;
   const url = `${origin}/__dev/bytes?size=${size}`;
-  // Three ways for the bytes to reach the page: the streamed response of the host's scheme, and
-  // base64 chunks decoded by the engine's Uint8Array.fromBase64 or by the portable atob copy.
+  // The chunked read is the loop of client/hostEgress.ts: base64 chunks through the bridge, decoded
+  // with the engine's Uint8Array.fromBase64; the last byte of a chunk says whether more follow.
   const rates = await host.run(
     `
-    const [url, size, done] = arguments;
+    const [url, size, runs, done] = arguments;
     const host = window.__CINAVO_HOST__;
-    const decoders = {
-      fromBase64: (text) => Uint8Array.fromBase64(text),
-      atob: (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0)),
-    };
-    const throughEgress = (decode) => async () => {
+    const chunked = async () => {
       const rid = await host.invoke('http.fetch', { method: 'GET', url, headers: [] });
       const head = await host.invoke('http.fetch_send', { rid });
       let total = 0;
       for (;;) {
-        const bytes = decode(await host.invoke('http.fetch_read_body', { rid: head.rid }));
+        const bytes = Uint8Array.fromBase64(await host.invoke('http.fetch_read_body', { rid: head.rid }));
         if (bytes[bytes.length - 1] === 1) break;
         total += bytes.length - 1;
       }
@@ -279,37 +371,102 @@ async function benchEgress(host, origin) {
       return size / 1e6 / ((performance.now() - t) / 1000);
     };
     (async () => {
-      const rates = { streamed: [], fromBase64: [], atob: [], direct: [] };
-      for (let i = 0; i < 3; i++) {
+      const rates = { chunked: [], streamed: [], direct: [] };
+      await rate(direct);
+      for (let i = 0; i < runs; i++) {
+        rates.chunked.push(await rate(chunked));
         rates.streamed.push(await rate(streamed));
-        rates.fromBase64.push(await rate(throughEgress(decoders.fromBase64)));
-        rates.atob.push(await rate(throughEgress(decoders.atob)));
         rates.direct.push(await rate(direct));
       }
       done(rates);
     })().catch((e) => done({ failed: String(e) }));`,
-    [url, size],
+    [url, size, RUNS],
   );
   if (rates.failed) throw new Error(rates.failed);
-  const runs = (values) => values.map((v) => fixed(v, 1)).join(', ');
   const direct = median(rates.direct);
-  console.log(
-    `egress 50 MB, streamed response: ${fixed(median(rates.streamed), 1)} MB/s (runs ${runs(rates.streamed)}), ratio ${fixed(median(rates.streamed) / direct)} | ` +
-      `base64 chunks decoded with Uint8Array.fromBase64: ${fixed(median(rates.fromBase64), 1)} MB/s (runs ${runs(rates.fromBase64)}), ratio ${fixed(median(rates.fromBase64) / direct)} | ` +
-      `decoded with atob: ${fixed(median(rates.atob), 1)} MB/s (runs ${runs(rates.atob)}), ratio ${fixed(median(rates.atob) / direct)} | ` +
-      `direct fetch: ${fixed(direct, 1)} MB/s (runs ${runs(rates.direct)})`,
-  );
+  const reference = `direct fetch ${fixed(direct, 1)} MB/s`;
+  return {
+    chunked: {
+      value: Number(fixed(median(rates.chunked), 1)),
+      unit: 'MB/s',
+      reference,
+      ratio: median(rates.chunked) / direct,
+      note: `50 MB body; runs ${runsOf(rates.chunked, 1)} MB/s; direct fetch runs ${runsOf(rates.direct, 1)} MB/s`,
+    },
+    streamed: {
+      value: Number(fixed(median(rates.streamed), 1)),
+      unit: 'MB/s',
+      reference,
+      ratio: median(rates.streamed) / direct,
+      note: `the host's streamed response of the same body, not yet what the interface reads; runs ${runsOf(rates.streamed, 1)} MB/s`,
+    },
+  };
 }
 
-async function startToPaint(open, runs = 3) {
-  const times = [];
-  for (let i = 0; i < runs; i++) {
-    const app = await open();
-    times.push((await app.firstPaint()) - app.launched);
+// One run of a side: start, wait for the home screen with its data, let it settle, read memory.
+async function homeRun(open) {
+  const app = await open();
+  try {
+    const painted = await app.homePainted();
+    await sleep(SETTLE_MS);
+    return {
+      start: painted.at - app.launched,
+      opened: painted.opened - app.launched,
+      memory: memoryOf(tree(app.pid)),
+    };
+  } finally {
     await app.close();
   }
-  return times;
 }
+
+async function benchHome(distUrl) {
+  const sides = { host: [], chromium: [] };
+  const open = { host: startHost, chromium: () => startChromium(distUrl) };
+  // A warm-up run per side, then the two sides alternate so that drift hits both alike.
+  for (let i = 0; i <= RUNS; i++) {
+    for (const side of ['host', 'chromium']) {
+      const run = await homeRun(open[side]);
+      if (i > 0) sides[side].push(run);
+    }
+  }
+  const pick = (side, read) => sides[side].map(read);
+  const startOf = (side) => median(pick(side, (run) => run.start));
+  const pssOf = (side) => median(pick(side, (run) => run.memory.pss));
+  const rssOf = (side) => median(pick(side, (run) => run.memory.rss));
+  return {
+    start: {
+      value: Math.round(startOf('host')),
+      unit: 'ms',
+      reference: `Chromium --app ${Math.round(startOf('chromium'))} ms`,
+      ratio: startOf('host') / startOf('chromium'),
+      note:
+        `runs: host ${runsOf(pick('host', (r) => r.start))} ms; Chromium ${runsOf(pick('chromium', (r) => r.start))} ms; ` +
+        `of which until the page's navigation started: host ${Math.round(median(pick('host', (r) => r.opened)))} ms, ` +
+        `Chromium ${Math.round(median(pick('chromium', (r) => r.opened)))} ms`,
+    },
+    memory: {
+      value: Math.round(pssOf('host')),
+      unit: 'MiB PSS',
+      reference: `Chromium --app ${Math.round(pssOf('chromium'))} MiB`,
+      ratio: pssOf('host') / pssOf('chromium'),
+      note:
+        `PSS MiB by process, host: ${breakdown(sides.host[0].memory.byName)}; ` +
+        `Chromium: ${breakdown(sides.chromium[0].memory.byName)}; ` +
+        `RSS (shared pages counted twice) host ${Math.round(rssOf('host'))} MiB, Chromium ${Math.round(rssOf('chromium'))} MiB`,
+    },
+  };
+}
+
+const ROWS = {
+  bridge: 'bridge round trip (median)',
+  chunked: 'egress body as the interface reads it',
+  streamed: 'egress body, streamed response',
+  start: 'host start → home painted with its data',
+  memory: 'memory with home shown (PSS, all processes)',
+};
+const GOALS = { chunked: { least: 0.9 }, start: { most: 0.6 }, memory: { most: 0.6 } };
+const only = process.argv.slice(2);
+const wanted = (key) => only.length === 0 || only.includes(key);
 
 async function main() {
   for (const needed of [hostBinary, devapiBinary, join(dist, 'index.html'), '/usr/bin/chromium'])
@@ -318,46 +475,40 @@ async function main() {
   const data = scratch('cinavo-bench-devapi-');
   if (process.env.CINAVO_MEDIA_DIR) symlinkSync(process.env.CINAVO_MEDIA_DIR, join(data, 'media'));
   const devapi = start(devapiBinary, ['--port', '8080', '--data', data, '--reset']);
-  cleanups.push(() => stop(devapi));
+  cleanups.push(() => stopTree(devapi.pid));
   const line = await until(
     'the devapi (is port 8080 free?)',
     async () => /listening on (\S+)/.exec(devapi.output())?.[1],
+    20,
   );
   const distUrl = await serveDist();
 
-  const host = await startHost();
-  await benchBridge(host);
-  await benchEgress(host, line);
-  await host.close();
-
-  const hostPaint = await startToPaint(startHost);
-  const chromePaint = await startToPaint(() => startChromium(distUrl));
-  console.log(
-    `start to first paint: host ${fixed(median(hostPaint), 0)} ms (runs ${hostPaint.map((v) => fixed(v, 0)).join(', ')}) | ` +
-      `Chromium ${fixed(median(chromePaint), 0)} ms (runs ${chromePaint.map((v) => fixed(v, 0)).join(', ')}) | ` +
-      `ratio ${fixed(median(hostPaint) / median(chromePaint))}`,
-  );
-
-  // Memory once the home screen has loaded its data and images and settled.
-  const settle = 8000;
-  const shown = await startHost();
-  await sleep(settle);
-  const hostMemory = memoryOf(tree(shown.pid));
-  await shown.close();
-  const browser = await startChromium(distUrl);
-  await sleep(settle);
-  const chromeMemory = memoryOf(tree(browser.pid));
-  await browser.close();
-  console.log(
-    `memory with the home screen shown: host RSS ${fixed(hostMemory.rss, 0)} MiB, PSS ${fixed(hostMemory.pss, 0)} MiB ` +
-      `(${hostMemory.processes} processes) | Chromium RSS ${fixed(chromeMemory.rss, 0)} MiB, PSS ${fixed(chromeMemory.pss, 0)} MiB ` +
-      `(${chromeMemory.processes} processes) | ratio RSS ${fixed(hostMemory.rss / chromeMemory.rss)}, PSS ${fixed(hostMemory.pss / chromeMemory.pss)}`,
-  );
-  console.log(`host executable: ${fixed(statSync(hostBinary).size / 1048576, 1)} MiB`);
+  let host;
+  const openHost = async () => {
+    host ??= startHost().then(async (started) => (await hostReady(started), started));
+    return host;
+  };
+  let egress;
+  const rows = {
+    bridge: async () => benchBridge(await openHost()),
+    chunked: async () => (await (egress ??= benchEgress(await openHost(), line))).chunked,
+    streamed: async () => (await (egress ??= benchEgress(await openHost(), line))).streamed,
+  };
+  let home;
+  rows.start = async () => (await (home ??= benchHome(distUrl))).start;
+  rows.memory = async () => (await (home ??= benchHome(distUrl))).memory;
+  for (const [key, measure] of Object.entries(rows)) {
+    if (key === 'start') await (await host?.catch(() => undefined))?.close();
+    if (wanted(key)) await measured(ROWS[key], GOALS[key], measure);
+  }
 }
 
 try {
   await main();
+} catch (error) {
+  // Nothing could be measured: each row says why.
+  for (const [key, name] of Object.entries(ROWS))
+    if (wanted(key)) record({ name, goal: GOALS[key], missing: String(error.message) });
 } finally {
   for (const cleanup of cleanups.reverse()) await cleanup();
 }

@@ -1,5 +1,6 @@
 // Entry bundle of the interface against an empty React page built with the same Vite settings:
-// Brotli size of what the start page loads before drawing, and time to first render in Chromium.
+// Brotli size of what the start page loads before drawing, the screens it holds besides the home
+// tab, and time to first render in Chromium.
 // Run: node bench/interface/bundle.mjs [runs]   (needs interface/node_modules and /usr/bin/chromium)
 import {
   mkdirSync,
@@ -9,7 +10,7 @@ import {
   writeFileSync,
 } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { join, relative, sep } from "node:path";
 import { brotliCompressSync, constants } from "node:zlib";
 import {
   build,
@@ -20,12 +21,13 @@ import {
   origin,
   serve,
 } from "./harness.mjs";
+import { measured } from "../table.mjs";
 
-const runs = Number(process.argv[2] ?? 15);
+const runs = Number(process.argv[2] ?? process.env.CINAVO_BENCH_RUNS ?? 15);
 const work = mkdtempSync(join(tmpdir(), "cinavo-bench-"));
 
 async function buildApp(outDir) {
-  await build({
+  return build({
     configFile,
     logLevel: "warn",
     build: { outDir, emptyOutDir: true },
@@ -61,6 +63,36 @@ function entryFiles(dir) {
     ...html.matchAll(/(?:src|href)="(\/assets\/[^"]+\.(?:js|css))"/g),
   ].map((m) => m[1]);
   return ["/index.html", ...refs];
+}
+
+// The screen folders whose modules the start page loads before drawing: the entry chunk and what
+// it imports statically. Only the home tab belongs there.
+function screensInEntry(output) {
+  const chunks = new Map(
+    [output]
+      .flat()
+      .flatMap((result) => result.output)
+      .filter((item) => item.type === "chunk")
+      .map((chunk) => [chunk.fileName, chunk]),
+  );
+  const seen = new Set();
+  const pending = [...chunks.values()].filter((chunk) => chunk.isEntry);
+  while (pending.length) {
+    const chunk = pending.pop();
+    if (seen.has(chunk.fileName)) continue;
+    seen.add(chunk.fileName);
+    for (const name of chunk.imports) pending.push(chunks.get(name));
+  }
+  const screensDir = join(interfaceDir, "src/screens");
+  const folders = new Set();
+  for (const name of seen)
+    for (const id of chunks.get(name).moduleIds) {
+      const path = relative(screensDir, id);
+      if (path.startsWith("..") || !path.includes(sep)) continue;
+      const folder = path.split(sep)[0];
+      if (folder !== "home") folders.add(folder);
+    }
+  return [...folders].sort();
 }
 
 function brotliSize(dir, files) {
@@ -102,47 +134,73 @@ async function measure(browser, origin) {
   return rendered;
 }
 
+const kb = (n) => `${(n / 1024).toFixed(1)} KiB`;
+
 try {
   const appDir = join(work, "app");
   const refDir = join(work, "reference");
-  await buildApp(appDir);
+  const output = await buildApp(appDir);
   await buildReference(refDir);
   const app = brotliSize(appDir, entryFiles(appDir));
   const ref = brotliSize(refDir, entryFiles(refDir));
 
-  const [appServer, refServer] = await Promise.all([
-    serve(appDir),
-    serve(refDir),
-  ]);
-  const browser = await launchChromium();
-  const samples = { app: [], ref: [] };
-  await measure(browser, origin(appServer));
-  await measure(browser, origin(refServer));
-  // Alternate the two pages so that drift on a shared machine hits both alike.
-  for (let i = 0; i < runs; i++) {
-    samples.app.push(await measure(browser, origin(appServer)));
-    samples.ref.push(await measure(browser, origin(refServer)));
-  }
-  await browser.close();
-  appServer.close();
-  refServer.close();
+  await measured(
+    "entry bundle, Brotli q11",
+    { most: 90, unit: "KiB" },
+    async () => ({
+      value: Number((app.compressed / 1024).toFixed(1)),
+      unit: "KiB",
+      note: `index.html with its entry scripts and styles, raw ${kb(app.raw)}; an empty React page ${kb(ref.compressed)} (raw ${kb(ref.raw)})`,
+    }),
+  );
+  await measured(
+    "screens besides the home tab in the entry",
+    { most: 0, unit: "" },
+    async () => {
+      const folders = screensInEntry(output);
+      return {
+        value: folders.length,
+        note: folders.length
+          ? `loaded before the first draw: ${folders.join(", ")}`
+          : undefined,
+      };
+    },
+  );
 
-  const kb = (n) => `${(n / 1024).toFixed(1)} KiB`;
-  const ms = (n) => `${n.toFixed(1)} ms`;
-  const appRender = median(samples.app);
-  const refRender = median(samples.ref);
-  console.log(
-    `entry bundle (index.html + entry scripts and styles), Brotli q11:`,
+  await measured(
+    "first render against an empty React page",
+    { most: 1.3 },
+    async () => {
+      const [appServer, refServer] = await Promise.all([
+        serve(appDir),
+        serve(refDir),
+      ]);
+      try {
+        const browser = await launchChromium();
+        const samples = { app: [], ref: [] };
+        await measure(browser, origin(appServer));
+        await measure(browser, origin(refServer));
+        // Alternate the two pages so that drift on a shared machine hits both alike.
+        for (let i = 0; i < runs; i++) {
+          samples.app.push(await measure(browser, origin(appServer)));
+          samples.ref.push(await measure(browser, origin(refServer)));
+        }
+        await browser.close();
+        const appRender = median(samples.app);
+        const refRender = median(samples.ref);
+        return {
+          value: Number(appRender.toFixed(1)),
+          unit: "ms",
+          reference: `empty page ${refRender.toFixed(1)} ms`,
+          ratio: appRender / refRender,
+          note: `Chromium, median of ${runs} cold loads over loopback, navigation start to the frame after #root first holds content`,
+        };
+      } finally {
+        appServer.close();
+        refServer.close();
+      }
+    },
   );
-  console.log(`  interface  ${kb(app.compressed)} (raw ${kb(app.raw)})`);
-  console.log(`  empty page ${kb(ref.compressed)} (raw ${kb(ref.raw)})`);
-  console.log(`  ratio      ${(app.compressed / ref.compressed).toFixed(2)}×`);
-  console.log(
-    `time to first render in Chromium, median of ${runs} cold loads (loopback):`,
-  );
-  console.log(`  interface  ${ms(appRender)}`);
-  console.log(`  empty page ${ms(refRender)}`);
-  console.log(`  ratio      ${(appRender / refRender).toFixed(2)}×`);
 } finally {
   rmSync(work, { recursive: true, force: true });
 }

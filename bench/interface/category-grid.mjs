@@ -14,8 +14,9 @@ import {
   origin,
   serve,
 } from "./harness.mjs";
+import { measured } from "../table.mjs";
 
-const runs = Number(process.argv[2] ?? 3);
+const runs = Number(process.argv[2] ?? process.env.CINAVO_BENCH_RUNS ?? 5);
 const TITLES = 5000;
 // The generated service's own page size; the grid sends none, as it does against the real one.
 const PAGE_SIZE = 100;
@@ -105,7 +106,7 @@ async function buildReference(outDir) {
   mkdirSync(root, { recursive: true });
   writeFileSync(
     join(root, "index.html"),
-    '<!doctype html><html lang="fa"><body style="margin:0;height:100vh"><div id="root" style="height:100%"></div>' +
+    '<!doctype html><html lang="fa"><head><meta charset="utf-8" /></head><body style="margin:0;height:100vh"><div id="root" style="height:100%"></div>' +
       '<script type="module" src="./main.tsx"></script></body></html>',
   );
   writeFileSync(
@@ -242,6 +243,7 @@ function summary(result) {
     slow,
     frames: result.frames.length,
     p95,
+    longest: sorted[sorted.length - 1],
     mounted: result.mounted,
     elapsed: result.elapsed,
     height: result.height,
@@ -249,7 +251,8 @@ function summary(result) {
   };
 }
 
-try {
+let samples;
+async function measureAll() {
   process.env.CINAVO_PROFILE = "local";
   process.env.CINAVO_DEVAPI_ORIGIN = API_ORIGIN;
   const appDir = join(work, "app");
@@ -264,42 +267,50 @@ try {
     serve(appDir),
     serve(refDir),
   ]);
-  const browser = await launchChromium();
-  const samples = { app: [], ref: [] };
-  // Alternate the two pages so that drift on a shared machine hits both alike.
-  for (let i = 0; i < runs; i++) {
-    samples.app.push(summary(await measureApp(browser, origin(appServer))));
-    samples.ref.push(
-      summary(await measureReference(browser, origin(refServer))),
-    );
+  try {
+    const browser = await launchChromium();
+    const found = { app: [], ref: [] };
+    // Alternate the two pages so that drift on a shared machine hits both alike.
+    for (let i = 0; i < runs; i++) {
+      found.app.push(summary(await measureApp(browser, origin(appServer))));
+      found.ref.push(
+        summary(await measureReference(browser, origin(refServer))),
+      );
+    }
+    await browser.close();
+    return found;
+  } finally {
+    appServer.close();
+    refServer.close();
   }
-  await browser.close();
-  appServer.close();
-  refServer.close();
+}
 
-  const pick = (list, key) => median(list.map((entry) => entry[key]));
-  const row = (name, list, ready) =>
-    `  ${name.padEnd(11)} ${String(pick(list, "slow")).padStart(5)} of ${String(pick(list, "frames")).padStart(5)} frames over 16.7 ms` +
-    `  p95 ${pick(list, "p95").toFixed(1)} ms  scroll ${(pick(list, "elapsed") / 1000).toFixed(1)} s` +
-    `  cards mounted at most ${pick(list, "mounted")}  ${ready} ${(pick(list, "loading") / 1000).toFixed(1)} s`;
-  console.log(
-    `category grid, ${TITLES} titles, 1280 × 800, ${SCROLL_STEP} px per frame end to end, median of ${runs} runs:`,
+const pick = (list, key) => median(list.map((entry) => entry[key]));
+const frameRow = (key, withNote) => async () => {
+  samples ??= measureAll();
+  const { app, ref } = await samples;
+  return {
+    value: Number(pick(app, key).toFixed(1)),
+    unit: "ms",
+    reference: `all rows drawn at once ${pick(ref, key).toFixed(1)} ms`,
+    note: withNote
+      ? `${TITLES} titles at 1280 × 800, ${SCROLL_STEP} px per frame end to end in Chromium, median of ${runs} runs; ` +
+        `${pick(app, "slow")} of ${pick(app, "frames")} frames over 16.7 ms (all rows: ${pick(ref, "slow")} of ${pick(ref, "frames")}); ` +
+        `cards mounted at most ${pick(app, "mounted")} (all rows: ${pick(ref, "mounted")})`
+      : undefined,
+  };
+};
+
+try {
+  await measured(
+    `${TITLES}-title grid scrolled, p95 frame`,
+    { most: 16.7, unit: "ms" },
+    frameRow("p95", true),
   );
-  console.log(
-    row(
-      "virtual",
-      samples.app,
-      `all ${TITLES / PAGE_SIZE} pages read by scrolling in`,
-    ),
-  );
-  console.log(row("all rows", samples.ref, "every row drawn in"));
-  const ratio = (key) =>
-    (pick(samples.app, key) / Math.max(pick(samples.ref, key), 1)).toFixed(3);
-  console.log(
-    `  ratio (virtual / all rows): slow frames ${ratio("slow")}×, mounted cards ${ratio("mounted")}×, p95 frame ${ratio("p95")}×`,
-  );
-  console.log(
-    `  grid height ${pick(samples.app, "height")} px (virtual) and ${pick(samples.ref, "height")} px (all rows)`,
+  await measured(
+    `${TITLES}-title grid scrolled, longest frame`,
+    { most: 50, unit: "ms" },
+    frameRow("longest"),
   );
 } finally {
   rmSync(work, { recursive: true, force: true });

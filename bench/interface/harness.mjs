@@ -63,5 +63,4 @@ export function launchChromium() {
   });
 }
 
-export const median = (values) =>
-  [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+export { median } from "../table.mjs";

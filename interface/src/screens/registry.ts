@@ -1,40 +1,23 @@
-import { lazy } from 'react';
+import { lazyScreen } from '../shell/lazyScreen';
 import type { ScreenRegistry } from '../shell/screenRegistry';
-import { CategoriesScreen } from './categories/CategoriesScreen';
-import { CategoryScreen } from './categories/CategoryScreen';
 import { HomeScreen } from './home/HomeScreen';
-import { LoginScreen } from './login/LoginScreen';
 import { BackPlaceholder, tabPlaceholder } from './Placeholder';
-import { ProfileScreen } from './profile/ProfileScreen';
-import { SearchScreen } from './search/SearchScreen';
-import { TitleScreen } from './title/TitleScreen';
 
-// Screens away from the first tab come in their own chunks, so the start page loads less.
-const CollectionScreen = lazy(() =>
-  import('./collection/CollectionScreen').then((module) => ({ default: module.CollectionScreen })),
-);
-const SubscriptionScreen = lazy(() =>
-  import('./subscription/SubscriptionScreen').then((module) => ({ default: module.SubscriptionScreen })),
-);
-const PaymentResultScreen = lazy(() =>
-  import('./subscription/PaymentResultScreen').then((module) => ({ default: module.PaymentResultScreen })),
-);
-
+// Home is the tab the window opens on; every other screen comes in its own chunk.
 export const SCREENS: ScreenRegistry = {
   index: HomeScreen,
-  catalog: CategoriesScreen,
+  catalog: lazyScreen(() => import('./categories/CategoriesScreen'), 'CategoriesScreen'),
   television: tabPlaceholder('television'),
-  search: SearchScreen,
+  search: lazyScreen(() => import('./search/SearchScreen'), 'SearchScreen'),
   downloads: tabPlaceholder('downloads'),
-  profile: ProfileScreen,
-  category: CategoryScreen,
-  title: TitleScreen,
-  collection: CollectionScreen,
-  subscription: SubscriptionScreen,
-  'subscription-result': PaymentResultScreen,
-  // The player and its rules load only when a title is watched.
-  watch: lazy(() => import('./watch/WatchScreen')),
+  profile: lazyScreen(() => import('./profile/ProfileScreen'), 'ProfileScreen'),
+  category: lazyScreen(() => import('./categories/CategoryScreen'), 'CategoryScreen'),
+  title: lazyScreen(() => import('./title/TitleScreen'), 'TitleScreen'),
+  collection: lazyScreen(() => import('./collection/CollectionScreen'), 'CollectionScreen'),
+  subscription: lazyScreen(() => import('./subscription/SubscriptionScreen'), 'SubscriptionScreen'),
+  'subscription-result': lazyScreen(() => import('./subscription/PaymentResultScreen'), 'PaymentResultScreen'),
+  watch: lazyScreen(() => import('./watch/WatchScreen'), 'default'),
   'offline-player': BackPlaceholder,
-  login: LoginScreen,
+  login: lazyScreen(() => import('./login/LoginScreen'), 'LoginScreen'),
   tv: BackPlaceholder,
 };

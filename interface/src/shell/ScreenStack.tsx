@@ -1,8 +1,7 @@
-import { Suspense } from 'react';
 import { Layer } from './Layer';
+import { ScreenSuspense } from './lazyScreen';
 import { RouteParamsProvider, useNavigatorState } from './navigator';
 import type { ScreenRegistry } from './screenRegistry';
-import { LoadingState } from './StatusStates';
 import { TabFrame } from './TabFrame';
 import { colors } from './theme';
 
@@ -20,10 +19,9 @@ export function ScreenStack({ screens }: { screens: ScreenRegistry }) {
         return (
           <Layer key={entry.key} visible={index === stack.length - 1} style={{ background: colors.background }}>
             <RouteParamsProvider params={entry.params}>
-              {/* Screens that load their own chunk show the shared loading block meanwhile. */}
-              <Suspense fallback={<LoadingState />}>
+              <ScreenSuspense>
                 <StackScreen />
-              </Suspense>
+              </ScreenSuspense>
             </RouteParamsProvider>
           </Layer>
         );

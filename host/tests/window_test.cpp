@@ -177,6 +177,71 @@ TEST(HostWindow, CommandsAndTheGrant) {
               true);
 }
 
+std::string file_text(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path) << text;
+}
+
+// The installer address goes to the system's URL opener as its only argument, and the opener's
+// end decides the answer; an address that is refused starts nothing.
+TEST(HostWindow, HandsTheInstallerAddressToTheUrlOpener) {
+    testing_support::TempDir dir("cinavo-url-opener");
+    auto opener = dir.path() / "opener";
+    auto calls = dir.path() / "calls";
+    auto status = dir.path() / "status";
+    write_file(opener, "#!/bin/sh\n"
+                       "{ printf '%s' \"$#\"; for a in \"$@\"; do printf ' [%s]' \"$a\"; done; "
+                       "echo; } >> '" +
+                           calls.string() +
+                           "'\n"
+                           "read -r end < '" +
+                           status.string() +
+                           "'\n"
+                           "[ \"$end\" != signal ] || kill -KILL $$\n"
+                           "exit \"$end\"\n");
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    HostSession host(CINAVO_TEST_HOST_BINARY, {{"CINAVO_TEST_URL_OPENER", opener.string()},
+                                               {"CINAVO_TEST_LOOPBACK_API_PORT", "8090"}});
+    const std::string prefix =
+        "http://127.0.0.1:8090/dovrel-maker/cinavo-releases/releases/download/v";
+    const std::string url = prefix + "1.0.3/Cinavo_1.0.3_amd64.deb";
+    const Json invalid{{"rejected", "آدرس دانلود معتبر نیست."}};
+    const Json failed{{"rejected", "صفحهٔ دانلود باز نشد."}};
+
+    write_file(status, "0\n");
+    EXPECT_EQ(host.invoke("open_app_download", {{"url", url}}), ok(nullptr));
+    const std::string one_call = "1 [" + url + "]\n";
+    EXPECT_EQ(file_text(calls), one_call);
+
+    for (const std::string& refused : std::vector<std::string>{
+             url + "?x", url + "/", prefix + "1.0.3/Cinavo_1.0.3_universal.dmg",
+             prefix + "1.0.3/Cinavo_1.0.3_x64.exe", prefix + "01.0.3/Cinavo_01.0.3_amd64.deb",
+             "http://127.0.0.1:8080/dovrel-maker/cinavo-releases/releases/download/v1.0.3/"
+             "Cinavo_1.0.3_amd64.deb",
+             "https://github.com/dovrel-maker/cinavo-releases/releases/download/v1.0.3/"
+             "Cinavo_1.0.3_amd64.deb"})
+        EXPECT_EQ(host.invoke("open_app_download", {{"url", refused}}), invalid) << refused;
+    EXPECT_EQ(file_text(calls), one_call);
+
+    for (const char* end : {"1", "signal"}) {
+        write_file(status, std::string(end) + "\n");
+        EXPECT_EQ(host.invoke("open_app_download", {{"url", url}}), failed) << end;
+    }
+    EXPECT_EQ(file_text(calls), one_call + one_call + one_call);
+
+    write_file(status, "0\n");
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_read |
+                                             std::filesystem::perms::owner_write);
+    EXPECT_EQ(host.invoke("open_app_download", {{"url", url}}), failed);
+    std::filesystem::remove(opener);
+    EXPECT_EQ(host.invoke("open_app_download", {{"url", url}}), failed);
+    EXPECT_EQ(file_text(calls), one_call + one_call + one_call);
+}
+
 // Posted straight to the raw handler, as any script in the page could.
 TEST(HostWindow, OversizedAndDeeplyNestedMessagesAreRefusedAndTheHostKeepsAnswering) {
     HostSession host(kHost);

@@ -2,7 +2,6 @@
 #include "support/processes.hpp"
 #include "support/webdriver.hpp"
 
-#include <arpa/inet.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -12,9 +11,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <memory>
-#include <netinet/in.h>
 #include <sstream>
-#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -34,17 +31,6 @@ Json ok(const Json& value) {
     return Json{{"ok", value}};
 }
 
-bool something_listens_on(int port) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool listening = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(fd);
-    return listening;
-}
-
 // The interface restores the session when it starts and discards a stored token that the
 // service refuses or cannot be asked about. A test that keeps a token across page loads
 // therefore stores one that the local build's service (the devapi on port 8080) accepts; an
@@ -52,7 +38,7 @@ bool something_listens_on(int port) {
 class AcceptedTokens {
 public:
     AcceptedTokens() {
-        if (!something_listens_on(kLocalServicePort)) {
+        if (!testing_support::something_listens_on(kLocalServicePort)) {
             m_service = std::make_unique<testing_support::DevApi>(kLocalServicePort);
         }
     }

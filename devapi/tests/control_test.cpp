@@ -15,7 +15,10 @@ protected:
         auto result = client().Post("/__dev/faults", fault.dump(), "application/json");
         ASSERT_EQ(result->status, 200) << result->body;
     }
-    void TearDown() override { client().Delete("/__dev/faults"); }
+    void TearDown() override {
+        client().Delete("/__dev/faults");
+        client().Delete("/__dev/releases");
+    }
 };
 
 TEST_F(Control, FreeAccessSwitchesThePolicy) {
@@ -217,6 +220,97 @@ TEST_F(Control, ReleaseListingAnswersConditionally) {
     auto replaced = c.Get(listing, {{"If-None-Match", tag}});
     EXPECT_EQ(replaced->status, 200);
     EXPECT_EQ(replaced->body, "[]");
+    c.Delete("/__dev/releases");
+    EXPECT_EQ(c.Get(listing, {{"If-None-Match", tag}})->status, 304);
+}
+
+const json* release_tagged(const json& releases, const std::string& tag) {
+    for (const auto& release : releases) {
+        if (release["tag_name"] == tag)
+            return &release;
+    }
+    return nullptr;
+}
+
+TEST_F(Control, ReleaseFixturesAreChosenByName) {
+    auto c = client();
+    const std::string listing = "/repos/dovrel-maker/cinavo-releases/releases?per_page=20";
+    auto fetch = [&](const std::string& fixture) {
+        auto chosen = c.Post("/__dev/releases/fixture/" + fixture, "", "application/json");
+        EXPECT_EQ(chosen->status, 200) << fixture;
+        auto answer = c.Get(listing);
+        EXPECT_EQ(answer->status, 200) << fixture;
+        return json::parse(answer->body);
+    };
+
+    // Every published installer set has the Debian package beside the other two.
+    auto newer = fetch("newer");
+    ASSERT_EQ(c.Delete("/__dev/releases")->status, 200);
+    EXPECT_EQ(json::parse(c.Get(listing)->body), newer);
+    for (const auto& release : newer) {
+        auto version = release["tag_name"].get<std::string>().substr(1);
+        json names = json::array();
+        for (const auto& asset : release["assets"]) {
+            names.push_back(asset["name"]);
+            EXPECT_EQ(asset["browser_download_url"],
+                      origin() + "/dovrel-maker/cinavo-releases/releases/download/v" + version +
+                          "/" + asset["name"].get<std::string>());
+        }
+        EXPECT_EQ(names,
+                  json({"Cinavo_" + version + "_universal.dmg", "Cinavo_" + version + "_x64.exe",
+                        "Cinavo_" + version + "_amd64.deb"}));
+    }
+    auto newest = release_tagged(newer, "v1.0.3");
+    ASSERT_TRUE(newest);
+    EXPECT_FALSE((*newest)["draft"].get<bool>() || (*newest)["prerelease"].get<bool>());
+    EXPECT_FALSE((*newest)["body"].get<std::string>().empty());
+    auto deb =
+        c.Get("/dovrel-maker/cinavo-releases/releases/download/v1.0.3/Cinavo_1.0.3_amd64.deb");
+    EXPECT_EQ(deb->status, 200);
+    EXPECT_EQ(deb->body.size(), 4096u);
+
+    auto current = fetch("current");
+    EXPECT_EQ(current[0]["tag_name"], "v1.0.2");
+    EXPECT_EQ(release_tagged(current, "v1.0.3"), nullptr);
+
+    auto prerelease = release_tagged(fetch("prerelease"), "v1.0.3");
+    ASSERT_TRUE(prerelease);
+    EXPECT_EQ((*prerelease)["prerelease"], true);
+    EXPECT_EQ((*prerelease)["draft"], false);
+
+    auto draft = release_tagged(fetch("draft"), "v1.0.3");
+    ASSERT_TRUE(draft);
+    EXPECT_EQ((*draft)["draft"], true);
+
+    auto missing = release_tagged(fetch("missing-asset"), "v1.0.3");
+    ASSERT_TRUE(missing);
+    for (const auto& asset : (*missing)["assets"])
+        EXPECT_FALSE(asset["name"].get<std::string>().starts_with("Cinavo_")) << asset;
+
+    EXPECT_EQ(fetch("twenty-one").size(), 21u);
+
+    EXPECT_EQ(c.Post("/__dev/releases/fixture/unknown", "", "application/json")->status, 404);
+    EXPECT_EQ(c.Get(listing)->status, 200);
+}
+
+TEST_F(Control, ForbiddenListingAnswersLikeGithubAndNeverNotModified) {
+    auto c = client();
+    const char* listing = "/repos/dovrel-maker/cinavo-releases/releases?per_page=20";
+    auto tag = c.Get(listing)->get_header_value("ETag");
+    ASSERT_FALSE(tag.empty());
+
+    ASSERT_EQ(c.Post("/__dev/releases/fixture/forbidden", "", "application/json")->status, 200);
+    for (const auto& conditional : {httplib::Headers{}, httplib::Headers{{"If-None-Match", tag}}}) {
+        auto refused = c.Get(listing, conditional);
+        EXPECT_EQ(refused->status, 403);
+        EXPECT_FALSE(refused->has_header("ETag"));
+        auto body = json::parse(refused->body);
+        EXPECT_TRUE(body["message"].is_string() && body["documentation_url"].is_string()) << body;
+    }
+
+    // A listing set by a test replaces the fixture; clearing brings back the default and its tag.
+    ASSERT_EQ(c.Post("/__dev/releases", "[]", "application/json")->status, 200);
+    EXPECT_EQ(c.Get(listing)->body, "[]");
     c.Delete("/__dev/releases");
     EXPECT_EQ(c.Get(listing, {{"If-None-Match", tag}})->status, 304);
 }

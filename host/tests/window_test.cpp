@@ -2,7 +2,6 @@
 #include "support/processes.hpp"
 #include "support/webdriver.hpp"
 
-#include <arpa/inet.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -12,9 +11,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <memory>
-#include <netinet/in.h>
 #include <sstream>
-#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -34,17 +31,6 @@ Json ok(const Json& value) {
     return Json{{"ok", value}};
 }
 
-bool something_listens_on(int port) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool listening = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(fd);
-    return listening;
-}
-
 // The interface restores the session when it starts and discards a stored token that the
 // service refuses or cannot be asked about. A test that keeps a token across page loads
 // therefore stores one that the local build's service (the devapi on port 8080) accepts; an
@@ -52,7 +38,7 @@ bool something_listens_on(int port) {
 class AcceptedTokens {
 public:
     AcceptedTokens() {
-        if (!something_listens_on(kLocalServicePort)) {
+        if (!testing_support::something_listens_on(kLocalServicePort)) {
             m_service = std::make_unique<testing_support::DevApi>(kLocalServicePort);
         }
     }
@@ -175,6 +161,71 @@ TEST(HostWindow, CommandsAndTheGrant) {
         window.__CINAVO_HOST__ = null;
         return Object.isFrozen(bridge) && window.__CINAVO_HOST__ === bridge;)js"),
               true);
+}
+
+std::string file_text(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path) << text;
+}
+
+// The installer address goes to the system's URL opener as its only argument, and the opener's
+// end decides the answer; an address that is refused starts nothing.
+TEST(HostWindow, HandsTheInstallerAddressToTheUrlOpener) {
+    testing_support::TempDir dir("cinavo-url-opener");
+    auto opener = dir.path() / "opener";
+    auto calls = dir.path() / "calls";
+    auto status = dir.path() / "status";
+    write_file(opener, "#!/bin/sh\n"
+                       "{ printf '%s' \"$#\"; for a in \"$@\"; do printf ' [%s]' \"$a\"; done; "
+                       "echo; } >> '" +
+                           calls.string() +
+                           "'\n"
+                           "read -r end < '" +
+                           status.string() +
+                           "'\n"
+                           "[ \"$end\" != signal ] || kill -KILL $$\n"
+                           "exit \"$end\"\n");
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    HostSession host(CINAVO_TEST_HOST_BINARY, {{"CINAVO_TEST_URL_OPENER", opener.string()},
+                                               {"CINAVO_TEST_LOOPBACK_API_PORT", "8090"}});
+    const std::string prefix =
+        "http://127.0.0.1:8090/dovrel-maker/cinavo-releases/releases/download/v";
+    const std::string url = prefix + "1.0.3/Cinavo_1.0.3_amd64.deb";
+    const Json invalid{{"rejected", "آدرس دانلود معتبر نیست."}};
+    const Json failed{{"rejected", "صفحهٔ دانلود باز نشد."}};
+
+    write_file(status, "0\n");
+    EXPECT_EQ(host.invoke("open_app_download", {{"url", url}}), ok(nullptr));
+    const std::string one_call = "1 [" + url + "]\n";
+    EXPECT_EQ(file_text(calls), one_call);
+
+    for (const std::string& refused : std::vector<std::string>{
+             url + "?x", url + "/", prefix + "1.0.3/Cinavo_1.0.3_universal.dmg",
+             prefix + "1.0.3/Cinavo_1.0.3_x64.exe", prefix + "01.0.3/Cinavo_01.0.3_amd64.deb",
+             "http://127.0.0.1:8080/dovrel-maker/cinavo-releases/releases/download/v1.0.3/"
+             "Cinavo_1.0.3_amd64.deb",
+             "https://github.com/dovrel-maker/cinavo-releases/releases/download/v1.0.3/"
+             "Cinavo_1.0.3_amd64.deb"})
+        EXPECT_EQ(host.invoke("open_app_download", {{"url", refused}}), invalid) << refused;
+    EXPECT_EQ(file_text(calls), one_call);
+
+    for (const char* end : {"1", "signal"}) {
+        write_file(status, std::string(end) + "\n");
+        EXPECT_EQ(host.invoke("open_app_download", {{"url", url}}), failed) << end;
+    }
+    EXPECT_EQ(file_text(calls), one_call + one_call + one_call);
+
+    write_file(status, "0\n");
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_read |
+                                             std::filesystem::perms::owner_write);
+    EXPECT_EQ(host.invoke("open_app_download", {{"url", url}}), failed);
+    std::filesystem::remove(opener);
+    EXPECT_EQ(host.invoke("open_app_download", {{"url", url}}), failed);
+    EXPECT_EQ(file_text(calls), one_call + one_call + one_call);
 }
 
 // Posted straight to the raw handler, as any script in the page could.

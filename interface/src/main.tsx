@@ -9,6 +9,7 @@ import { createQueryClient } from './shell/queryClient';
 import { RootLayout } from './shell/RootLayout';
 import { EMPTY_STARTUP_PARTS, type StartupParts } from './shell/startupParts';
 import { applyThemeVariables } from './shell/theme';
+import { AppUpdateNotice } from './updates/AppUpdateNotice';
 
 applyThemeVariables(document.documentElement);
 const queryClient = createQueryClient();
@@ -18,6 +19,7 @@ const parts: StartupParts = {
   ...EMPTY_STARTUP_PARTS,
   bootstrapSession: () => useAuthStore.getState().bootstrap(),
   getAccessPolicy,
+  AppUpdateNotice,
 };
 
 const root = document.getElementById('root');

@@ -11,8 +11,10 @@
 #include "platform/linux/gobject_handles.hpp"
 #include "platform/linux/platform_name.hpp"
 #include "platform/linux/secret_store.hpp"
+#include "platform/url_opener.hpp"
 
 #include <iostream>
+#include <string>
 
 namespace cinavo::app {
 namespace {
@@ -32,6 +34,16 @@ WindowSettings window_settings(Automation automation) {
         settings.start_url = std::string(build_config::kDevServerUrl);
     }
     return settings;
+}
+
+// The local and dev profiles serve the release downloads from the devapi the allow-list admits.
+std::string release_download_prefix() {
+    std::string origin;
+    if constexpr (build_config::kProfile == build_config::Profile::Release)
+        origin = build_config::kGithubWebOrigin;
+    else
+        origin = "http://127.0.0.1:" + std::to_string(egress::loopback_api_port());
+    return origin + std::string(commands::kReleaseDownloadPath);
 }
 
 void add_app_operations(bridge::Dispatcher& dispatcher) {
@@ -59,7 +71,9 @@ int run(Automation automation) {
 
     commands::add_platform_command(dispatcher, platform::kPlatformName);
     commands::add_token_commands(dispatcher, store, executor);
-    commands::add_download_command(dispatcher);
+    commands::add_download_command(
+        dispatcher, executor,
+        {release_download_prefix(), platform::kDesktopPlatform, platform::url_opener_path()});
 
     add_app_operations(dispatcher);
 

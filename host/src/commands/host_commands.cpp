@@ -1,5 +1,7 @@
 #include "commands/host_commands.hpp"
 
+#include "platform/url_opener.hpp"
+
 #include <exception>
 
 namespace cinavo::commands {
@@ -8,11 +10,11 @@ namespace {
 using bridge::Json;
 using bridge::ReplyPtr;
 
-// Runs one store job on the blocking pool. If the job cannot start or ends abnormally, the call
-// answers with the command's fixed sentence; the store's own failures keep their description.
+// Runs one job on the blocking pool. If the job cannot start or ends abnormally, the call answers
+// with the command's fixed sentence; the job's own failures keep their description.
 template <class Job>
-void run_store_job(platform::Executor& executor, ReplyPtr reply, std::string_view job_failed,
-                   Job job) {
+void run_blocking_job(platform::Executor& executor, ReplyPtr reply, std::string_view job_failed,
+                      Job job) {
     // The reply is handed on, never copied, so its last owner is always the main thread.
     bool queued =
         executor.run_blocking([&executor, reply, job_failed, job = std::move(job)]() mutable {
@@ -40,7 +42,7 @@ void add_platform_command(bridge::Dispatcher& dispatcher, std::string_view platf
 void add_token_commands(bridge::Dispatcher& dispatcher, credentials::CredentialStore& store,
                         platform::Executor& executor) {
     dispatcher.add("get_access_token", {}, [&store, &executor](const Json&, ReplyPtr reply) {
-        run_store_job(executor, std::move(reply), kReadFailed, [&store]() -> Result<Json> {
+        run_blocking_job(executor, std::move(reply), kReadFailed, [&store]() -> Result<Json> {
             auto token = store.read();
             if (!token)
                 return token.error();
@@ -54,16 +56,16 @@ void add_token_commands(bridge::Dispatcher& dispatcher, credentials::CredentialS
                        // NUL, answering success for a token that was never stored.
                        if (token.find('\0') != std::string::npos)
                            return reply->reject(std::string(kTokenWithNul));
-                       run_store_job(executor, std::move(reply), kSaveFailed,
-                                     [&store, token = std::move(token)]() -> Result<Json> {
-                                         auto written = store.write(token);
-                                         if (!written)
-                                             return written.error();
-                                         return Json(nullptr);
-                                     });
+                       run_blocking_job(executor, std::move(reply), kSaveFailed,
+                                        [&store, token = std::move(token)]() -> Result<Json> {
+                                            auto written = store.write(token);
+                                            if (!written)
+                                                return written.error();
+                                            return Json(nullptr);
+                                        });
                    });
     dispatcher.add("clear_access_token", {}, [&store, &executor](const Json&, ReplyPtr reply) {
-        run_store_job(executor, std::move(reply), kClearFailed, [&store]() -> Result<Json> {
+        run_blocking_job(executor, std::move(reply), kClearFailed, [&store]() -> Result<Json> {
             auto erased = store.erase();
             if (!erased)
                 return erased.error();
@@ -72,11 +74,22 @@ void add_token_commands(bridge::Dispatcher& dispatcher, credentials::CredentialS
     });
 }
 
-void add_download_command(bridge::Dispatcher& dispatcher) {
-    // Installer hand-off comes with the update flow; until then no address is accepted.
+void add_download_command(bridge::Dispatcher& dispatcher, platform::Executor& executor,
+                          DownloadHandOff hand_off) {
     dispatcher.add(
         "open_app_download", {{"url", bridge::ArgType::String}},
-        [](const Json&, ReplyPtr reply) { reply->reject(std::string(kInvalidDownloadUrl)); });
+        [&executor, hand_off = std::move(hand_off)](const Json& args, ReplyPtr reply) {
+            auto url = args["url"].get<std::string>();
+            if (!is_release_download_url(url, hand_off.prefix, hand_off.platform))
+                return reply->reject(std::string(kInvalidDownloadUrl));
+            run_blocking_job(
+                executor, std::move(reply), kDownloadPageFailed,
+                [opener = hand_off.opener, url = std::move(url)]() -> Result<Json> {
+                    if (!platform::run_url_opener(opener, url))
+                        return Error{ErrorCategory::Platform, std::string(kDownloadPageFailed)};
+                    return Json(nullptr);
+                });
+        });
 }
 
 } // namespace cinavo::commands

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "bridge/dispatcher.hpp"
+#include "commands/download_address.hpp"
 #include "credentials/credential_store.hpp"
 #include "platform/executor.hpp"
 
+#include <string>
 #include <string_view>
 
 namespace cinavo::commands {
@@ -17,6 +19,7 @@ inline constexpr std::string_view kClearFailed =
 inline constexpr std::string_view kTokenWithNul =
     "invalid arguments for `set_access_token`: argument `token` must not contain a NUL character";
 inline constexpr std::string_view kInvalidDownloadUrl = "آدرس دانلود معتبر نیست.";
+inline constexpr std::string_view kDownloadPageFailed = "صفحهٔ دانلود باز نشد.";
 
 void add_platform_command(bridge::Dispatcher& dispatcher, std::string_view platform);
 
@@ -25,6 +28,17 @@ void add_platform_command(bridge::Dispatcher& dispatcher, std::string_view platf
 void add_token_commands(bridge::Dispatcher& dispatcher, credentials::CredentialStore& store,
                         platform::Executor& executor);
 
-void add_download_command(bridge::Dispatcher& dispatcher);
+// What the installer hand-off accepts and whom it hands the address to.
+struct DownloadHandOff {
+    // The build's GitHub web origin followed by kReleaseDownloadPath.
+    std::string prefix;
+    DesktopPlatform platform;
+    std::string opener;
+};
+
+// Checks the address on the calling thread and runs the opener on the blocking pool, so the
+// window stays responsive until the system has taken the address.
+void add_download_command(bridge::Dispatcher& dispatcher, platform::Executor& executor,
+                          DownloadHandOff hand_off);
 
 } // namespace cinavo::commands

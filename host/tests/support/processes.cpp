@@ -122,6 +122,17 @@ int free_loopback_port() {
     return ntohs(address.sin_port);
 }
 
+bool something_listens_on(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool listening = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return listening;
+}
+
 TempDir::TempDir(const std::string& name) {
     std::string pattern = (fs::temp_directory_path() / (name + ".XXXXXX")).string();
     if (!mkdtemp(pattern.data()))

@@ -37,6 +37,9 @@ private:
 
 int free_loopback_port();
 
+// True when a loopback connection to the port is accepted.
+bool something_listens_on(int port);
+
 // Runs a shell command and answers what it printed on its standard output.
 std::string command_output(const std::string& command);
 

@@ -1,8 +1,7 @@
 import { QueryClientProvider, type QueryClient } from '@tanstack/react-query';
 import { useEffect, useRef } from 'react';
 import { useAccessPolicyPoller } from './accessPolicyPoller';
-import { NavigatorProvider, useNavigation } from './navigator';
-import { showsUpdateStrip } from './routes';
+import { NavigatorProvider } from './navigator';
 import type { ScreenRegistry } from './screenRegistry';
 import { ScreenStack } from './ScreenStack';
 import type { StartupParts } from './startupParts';
@@ -19,11 +18,11 @@ function AccessPolicyPoller({ getAccessPolicy }: { getAccessPolicy: StartupParts
   return null;
 }
 
+// The notice stays mounted on every path, so its state and checks outlive the players it hides on.
 function UpdateStripSlot({ Notice }: { Notice: StartupParts['AppUpdateNotice'] }) {
-  const { currentPath } = useNavigation();
   return (
     <div data-slot="update-strip" style={{ width: '100%', flexShrink: 0 }}>
-      {showsUpdateStrip(currentPath) ? <Notice /> : null}
+      <Notice />
     </div>
   );
 }

@@ -1,6 +1,7 @@
 #include "catalog_query.hpp"
 
 #include "api.hpp"
+#include "request_input.hpp"
 
 #include <array>
 #include <charconv>
@@ -52,14 +53,6 @@ bool boolean(const std::string& key, const std::string& text) {
         return false;
     }
     reject(key, "must be true or false");
-}
-
-std::size_t utf8_length(std::string_view text) {
-    std::size_t count = 0;
-    for (unsigned char c : text) {
-        count += (c & 0xC0) != 0x80 ? 1 : 0;
-    }
-    return count;
 }
 
 std::string like_pattern(const std::string& text) {

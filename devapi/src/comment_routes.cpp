@@ -1,3 +1,4 @@
+#include "request_input.hpp"
 #include "routes.hpp"
 #include "titles.hpp"
 
@@ -6,8 +7,12 @@ namespace devapi {
 namespace {
 
 constexpr std::int64_t comments_per_page = 20;
-constexpr std::size_t max_comment_bytes = 4000;
+constexpr std::size_t max_comment_characters = 2000;
 constexpr const char* anonymous_name = "کاربر ناشناس";
+
+bool is_blank(std::string_view text) {
+    return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
 
 std::int64_t title_or_404(Store& store, const std::string& slug) {
     auto id = title_id_for_slug(store, slug);
@@ -103,10 +108,14 @@ void add_comment_routes(httplib::Server& server, Context& context) {
                     auto text = body.value("body", json());
                     auto spoiler = body.value("is_spoiler", json(false));
                     auto anonymous = body.value("is_anonymous", json(false));
-                    if (!text.is_string() || text.get<std::string>().empty() ||
-                        text.get<std::string>().size() > max_comment_bytes) {
+                    if (!text.is_string() || is_blank(text.get<std::string>())) {
                         throw ApiError{422, "متن نظر را وارد کنید.", "validation_failed",
-                                       json{{"body", {"required, at most 4000 bytes"}}}};
+                                       json{{"body", {"required"}}}};
+                    }
+                    if (utf8_length(text.get<std::string>()) > max_comment_characters) {
+                        throw ApiError{422, "متن نظر نباید بیشتر از ۲۰۰۰ نویسه باشد.",
+                                       "validation_failed",
+                                       json{{"body", {"at most 2000 characters"}}}};
                     }
                     if (!spoiler.is_boolean() || !anonymous.is_boolean()) {
                         throw ApiError{422, texts::invalid_input, "validation_failed",

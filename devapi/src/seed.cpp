@@ -4,6 +4,7 @@
 #include "schema.sql.hpp"
 #include "seed_data.hpp"
 
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <string>
@@ -382,39 +383,94 @@ struct Seeder {
         }
     }
 
+    std::int64_t comment(std::int64_t title, std::int64_t user, SqlValue parent,
+                         const std::string& body, bool spoiler, bool anonymous, const char* status,
+                         int day, const char* time = "18:00:00") {
+        bool moderated = std::string_view(status) != "pending";
+        store
+            .prepare("INSERT INTO comments(title_id, user_id, parent_id, body, is_spoiler, "
+                     "is_anonymous, status, created_at, moderated_at) VALUES(?,?,?,?,?,?,?,?,?)")
+            .bind_all({title, user, parent, body, std::int64_t{spoiler}, std::int64_t{anonymous},
+                       status, seed_day(day, time),
+                       moderated ? SqlValue{seed_day(day, "20:00:00")} : SqlValue{nullptr}})
+            .run();
+        return store.last_insert_id();
+    }
+
     void comments() {
-        auto add = [&](std::int64_t title, std::int64_t user, SqlValue parent, const char* body,
-                       bool spoiler, bool anonymous, const char* status, int day) {
-            bool moderated = std::string_view(status) != "pending";
-            store
-                .prepare("INSERT INTO comments(title_id, user_id, parent_id, body, is_spoiler, "
-                         "is_anonymous, status, created_at, moderated_at) "
-                         "VALUES(?,?,?,?,?,?,?,?,?)")
-                .bind_all({title, user, parent, body, std::int64_t{spoiler},
-                           std::int64_t{anonymous}, status, seed_day(day, "18:00:00"),
-                           moderated ? SqlValue{seed_day(day, "20:00:00")} : SqlValue{nullptr}})
-                .run();
-            return store.last_insert_id();
-        };
         for (std::int64_t title = 1; title <= 3; ++title) {
             auto first =
-                add(title, 1, nullptr,
-                    "فیلم فوق‌العاده‌ای بود، بازی‌ها عالی "
-                    "بودند.",
-                    false, false, "approved", 50);
-            add(title, 2, first,
-                "کاملاً موافقم، موسیقی متن هم بی‌نظیر بود.",
-                false, false, "approved", 51);
-            add(title, 3, first, "به نظر من پایانش کمی عجولانه بود.", false, true, "approved", 52);
-            add(title, 1, first, "این پاسخ هنوز بررسی نشده است.", false, false, "pending", 53);
-            add(title, 2, nullptr,
-                "در پایان معلوم می‌شود راوی خودش مقصر بوده "
-                "است!",
-                true, false, "approved", 54);
-            add(title, 3, nullptr,
-                "تصویربرداری شب‌ها واقعاً دیدنی بود.", false, true,
-                "approved", 55);
-            add(title, 1, nullptr, "دیدگاهی که هنوز تأیید نشده.", false, false, "pending", 56);
+                comment(title, 1, nullptr,
+                        "فیلم فوق‌العاده‌ای بود، بازی‌ها عالی "
+                        "بودند.",
+                        false, false, "approved", 50);
+            comment(title, 2, first,
+                    "کاملاً موافقم، موسیقی متن هم بی‌نظیر بود.",
+                    false, false, "approved", 51);
+            comment(title, 3, first, "به نظر من پایانش کمی عجولانه بود.", false, true, "approved",
+                    52);
+            comment(title, 1, first, "این پاسخ هنوز بررسی نشده است.", false, false, "pending", 53);
+            comment(title, 2, nullptr,
+                    "در پایان معلوم می‌شود راوی خودش مقصر بوده "
+                    "است!",
+                    true, false, "approved", 54);
+            comment(title, 3, nullptr,
+                    "تصویربرداری شب‌ها واقعاً دیدنی بود.", false,
+                    true, "approved", 55);
+            comment(title, 1, nullptr, "دیدگاهی که هنوز تأیید نشده.", false, false, "pending", 56);
+        }
+        discussion();
+    }
+
+    // One title with a long discussion: three pages of top-level comments (20, 20 and 5, newest
+    // first), and on the newest a thread of 23 replies, more than one page holds, one of which goes
+    // four levels deep. Spoilers and anonymous authors are spread through all of it.
+    void discussion() {
+        static constexpr std::array<const char*, 5> remarks{
+            "روایت آرامی دارد و باید با حوصله دید.",
+            "قاب‌بندی‌ها و رنگ‌ها را دوست داشتم.",
+            "شخصیت اصلی را خوب ساخته بودند.",
+            "برای تماشای خانوادگی مناسب است.",
+            "در پایان معلوم می‌شود نامه‌ها را خود پدر "
+            "نوشته "
+            "است.",
+        };
+        auto id = store.prepare("SELECT id FROM titles WHERE slug = 'paper-kites'");
+        id.step();
+        auto title = id.integer(0);
+        std::int64_t newest = 0;
+        for (int n = 1; n <= 45; ++n) {
+            bool spoiler = n % 5 == 0;
+            auto body = "یادداشت " + std::to_string(n) + ": " + remarks[(n - 1) % remarks.size()];
+            newest =
+                comment(title, 1 + n % 3, nullptr, body, spoiler, n % 4 == 0, "approved", 60 + n);
+        }
+        comment(title, 1, nullptr, "یادداشتی که هنوز تأیید نشده.", false, false, "pending", 120);
+        for (int n = 1; n <= 22; ++n) {
+            comment(title, 1 + n % 3, newest,
+                    "پاسخ " + std::to_string(n) + " به تازه‌ترین یادداشت.",
+                    n % 6 == 0, n % 5 == 0, "approved", 106 + n / 4,
+                    n % 2 == 0 ? "08:00:00" : "09:00:00");
+        }
+        // The newest reply opens a chain, each answering the one before it.
+        std::int64_t parent = newest;
+        struct Link {
+            const char* body;
+            std::int64_t user;
+            bool spoiler;
+            bool anonymous;
+        };
+        static constexpr Link chain[] = {
+            {"سطح اول: با این یادداشت موافقم.", 2, false, false},
+            {"سطح دوم: نامه‌ها را خود پدر نوشته بود!", 3, true,
+             false},
+            {"سطح سوم: من هم همین را فهمیدم.", 1, false, true},
+            {"سطح چهارم: پس دوباره می‌بینمش.", 2, false, false},
+        };
+        int day = 130;
+        for (const auto& link : chain) {
+            parent = comment(title, link.user, parent, link.body, link.spoiler, link.anonymous,
+                             "approved", day++);
         }
     }
 };

@@ -1,6 +1,8 @@
 #include "service_fixture.hpp"
 
 #include <chrono>
+#include <string>
+#include <vector>
 
 namespace devapi::testing {
 namespace {
@@ -101,6 +103,87 @@ TEST_F(Control, CommentsAppearOnceApproved) {
                      "application/json")
                   ->status,
               422);
+}
+
+TEST_F(Control, SeededDiscussionHasThreePagesAndADeepThread) {
+    auto c = client();
+    const std::string path = "/api/v1/movies/paper-kites/comments";
+    std::vector<json> pages;
+    for (int page = 1; page <= 3; ++page) {
+        pages.push_back(body_of(c.Get(path + "?page=" + std::to_string(page))));
+    }
+    EXPECT_EQ(pages[0]["data"].size(), 20u);
+    EXPECT_EQ(pages[1]["data"].size(), 20u);
+    EXPECT_EQ(pages[2]["data"].size(), 5u);
+    EXPECT_EQ(pages[0]["meta"]["pagination"]["last_page"], 3);
+    EXPECT_EQ(pages[2]["meta"]["pagination"]["has_more"], false);
+    bool spoiler = false;
+    bool anonymous = false;
+    for (const auto& page : pages) {
+        for (const auto& comment : page["data"]) {
+            spoiler = spoiler || comment["is_spoiler"].get<bool>();
+            anonymous = anonymous || comment["is_anonymous"].get<bool>();
+        }
+    }
+    EXPECT_TRUE(spoiler);
+    EXPECT_TRUE(anonymous);
+
+    // The newest comment holds more replies than one page; the newest of them starts a chain.
+    auto parent = pages[0]["data"][0];
+    EXPECT_EQ(parent["replies_count"], 23);
+    auto replies = body_of(c.Get(path + "?page=1&parent_id=" + parent["id"].get<std::string>()));
+    EXPECT_EQ(replies["data"].size(), 20u);
+    EXPECT_EQ(replies["meta"]["pagination"]["has_more"], true);
+    int depth = 0;
+    auto reply = replies["data"][0];
+    while (reply["replies_count"] == 1) {
+        ++depth;
+        auto next = body_of(c.Get(path + "?parent_id=" + reply["id"].get<std::string>()));
+        ASSERT_EQ(next["data"].size(), 1u);
+        reply = next["data"][0];
+    }
+    EXPECT_EQ(depth, 3) << "four levels of replies below the newest comment";
+}
+
+TEST_F(Control, CommentValidationAnswersInPersian) {
+    auto c = client();
+    auto token = sign_in("user@cinavo.test", "cinavo-user-1");
+    struct Case {
+        json body;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{{"body", "  \n "}, {"is_spoiler", false}, {"is_anonymous", false}},
+         "متن نظر را وارد کنید."},
+        {{{"is_spoiler", false}, {"is_anonymous", false}}, "متن نظر را وارد کنید."},
+        {{{"body", std::string(2001, 'a')}, {"is_spoiler", false}, {"is_anonymous", false}},
+         "متن نظر نباید بیشتر از ۲۰۰۰ نویسه باشد."},
+        {{{"body", "خوب"}, {"is_spoiler", "yes"}, {"is_anonymous", false}},
+         "اطلاعات ارسال‌شده معتبر نیست."},
+        {{{"body", "خوب"}, {"is_spoiler", false}, {"is_anonymous", false}, {"parent_id", "99999"}},
+         "نظری که به آن پاسخ می‌دهید پیدا نشد."},
+    };
+    for (const auto& [body, message] : cases) {
+        auto answer = c.Post("/api/v1/movies/paper-kites/comments", bearer(token), body.dump(),
+                             "application/json");
+        ASSERT_EQ(answer->status, 422) << body.dump();
+        EXPECT_EQ(body_of(answer)["message"], message) << body.dump();
+    }
+    // Two thousand Persian letters are two thousand characters, though twice as many bytes.
+    std::string persian;
+    for (int i = 0; i < 2000; ++i) {
+        persian += "ب";
+    }
+    auto accepted =
+        c.Post("/api/v1/movies/paper-kites/comments", bearer(token),
+               json{{"body", persian}, {"is_spoiler", false}, {"is_anonymous", false}}.dump(),
+               "application/json");
+    EXPECT_EQ(accepted->status, 201);
+    auto refused = c.Post("/api/v1/movies/paper-kites/comments",
+                          R"({"body": "خوب", "is_spoiler": false, "is_anonymous": false})",
+                          "application/json");
+    ASSERT_EQ(refused->status, 401);
+    EXPECT_EQ(body_of(refused)["message"], "برای ادامه وارد حساب کاربری شوید.");
 }
 
 TEST_F(Control, TransportHelpers) {

@@ -9,6 +9,7 @@ import { Screen } from '../../shell/Screen';
 import { ErrorState, LoadingState } from '../../shell/StatusStates';
 import { colors, fonts, spacing, type } from '../../shell/theme';
 import { ActionRow } from './ActionRow';
+import { CommentsSection } from './comments/CommentsSection';
 import { FloatingBackButton } from './FloatingBackButton';
 import { SeasonsSection } from './SeasonsSection';
 import { SectionHeading } from './SectionHeading';
@@ -88,7 +89,7 @@ function TitleBody({ title, routeSlug }: { title: Title; routeSlug: string }) {
           <PartsLine parts={actors} separator={TITLE_TEXTS.listSeparator} style={FACTS} />
         </>
       ) : null}
-      {/* The comments of this title take their place here. */}
+      <CommentsSection slug={routeSlug} />
     </div>
   );
 }

@@ -1,0 +1,163 @@
+// The watch screen in the real host: a subscriber's film plays, and the screen's full-screen
+// button drives the window.
+#include "support/processes.hpp"
+#include "support/webdriver.hpp"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace cinavo {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::command_output;
+using testing_support::HostSession;
+using testing_support::Json;
+
+const std::string kHost = CINAVO_HOST_BINARY;
+constexpr int kLocalServicePort = 8080;
+// Its 480p archive file is an MP4 the web view plays from a signed address.
+const std::string kFilm = "the-stone-choir";
+
+bool something_listens_on(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool listening = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return listening;
+}
+
+// The local build's interface talks to the service on port 8080; a devapi already running there
+// is used as it is, otherwise one is started with the generated media.
+class LocalService {
+public:
+    LocalService() {
+        if (something_listens_on(kLocalServicePort))
+            return;
+        m_service = std::make_unique<testing_support::DevApi>(kLocalServicePort);
+        const char* given = std::getenv("CINAVO_MEDIA_DIR");
+        std::string media = given ? given : command_output(CINAVO_SOURCE_DIR "/scripts/media.sh");
+        while (!media.empty() && (media.back() == '\n' || media.back() == ' '))
+            media.pop_back();
+        std::filesystem::create_directory_symlink(media, m_service->data() / "media");
+    }
+
+    // A fresh account with a paid one-month plan, signed in; its token.
+    std::string subscriber_token(HostSession& host) {
+        Json token = host.execute_async(R"js(
+            const done = arguments[arguments.length - 1];
+            const service = 'http://127.0.0.1:8080';
+            const post = (path, body, token) => fetch(service + path, {method: 'POST',
+                headers: Object.assign({'Content-Type': 'application/json', Accept: 'application/json'},
+                                       token ? {Authorization: 'Bearer ' + token} : {}),
+                body: JSON.stringify(body)}).then((r) => r.json());
+            const email = 'host-watch-' + Date.now() + '@cinavo.test';
+            (async () => {
+                const account = await post('/api/v1/auth/register-token', {name: 'بیننده', email,
+                    password: 'watcher-pass-1', password_confirmation: 'watcher-pass-1',
+                    device_name: 'host test'});
+                const token = account.data.access_token;
+                const started = await post('/api/v1/subscription-payments', {plan_id: '1',
+                    gateway: 'payping', return_url: 'cinavo://subscription/result'}, token);
+                await post('/__dev/payments/' + started.data.payment.id + '/settle', {status: 'paid'});
+                return token;
+            })().then(done, () => done(null));)js");
+        EXPECT_TRUE(token.is_string()) << "the devapi on port 8080 made no subscriber";
+        return token.is_string() ? token.get<std::string>() : std::string{};
+    }
+
+private:
+    std::unique_ptr<testing_support::DevApi> m_service;
+};
+
+// Presses the first button with this accessible name once it is drawn, bringing the hidden
+// controls back first with a press on the screen.
+bool press(HostSession& host, const std::string& label) {
+    return host.execute_async(R"js(
+        const [label, done] = arguments;
+        const started = Date.now();
+        const timer = setInterval(() => {
+            const button = [...document.querySelectorAll('button')].find((b) =>
+                b.getAttribute('aria-label') === label || b.textContent === label);
+            if (!button) {
+                const video = document.querySelector('video');
+                if (video) video.dispatchEvent(new PointerEvent('pointerdown', {bubbles: true}));
+                if (Date.now() - started > 30000) { clearInterval(timer); done(false); }
+                return;
+            }
+            clearInterval(timer);
+            button.click();
+            done(true);
+        }, 100);)js",
+                              Json::array({label})) == true;
+}
+
+Json video_state(HostSession& host) {
+    return host.execute(R"js(
+        const video = document.querySelector('video');
+        return video ? {ready: video.readyState, time: video.currentTime, source: video.currentSrc}
+                     : null;)js");
+}
+
+TEST(PlaybackWindow, ASubscriberPlaysAnArchiveFilmAndTheButtonTogglesFullScreen) {
+    LocalService service;
+    HostSession host(kHost);
+    const std::string token = service.subscriber_token(host);
+    ASSERT_FALSE(token.empty());
+    ASSERT_EQ(host.invoke("set_access_token", {{"token", token}}), Json({{"ok", nullptr}}));
+    host.navigate("cinavo://localhost/watch/" + kFilm);
+    host.wait_for_document();
+
+    ASSERT_TRUE(press(host, "انتخاب کیفیت و نسخه صدا"));
+    ASSERT_TRUE(press(host, "480p"));
+    Json state;
+    for (int attempt = 0; attempt < 300; ++attempt) {
+        state = video_state(host);
+        if (state.is_object() && state["ready"].get<int>() >= 2 &&
+            state["time"].get<double>() > 0.5)
+            break;
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(state.is_object()) << "no player";
+    EXPECT_NE(
+        state["source"].get<std::string>().find("/media/archive/" + kFilm + "/dubbed-480p.mp4?"),
+        std::string::npos)
+        << state;
+    const double first = state["time"].get<double>();
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_GT(video_state(host)["time"].get<double>(), first + 0.5) << "playback does not advance";
+
+    ASSERT_EQ(host.invoke("window.is_fullscreen"), Json({{"ok", false}}));
+    ASSERT_TRUE(press(host, "نمایش تمام صفحه"));
+    bool entered = false;
+    for (int attempt = 0; attempt < 100 && !entered; ++attempt) {
+        std::this_thread::sleep_for(100ms);
+        entered = host.invoke("window.is_fullscreen") == Json({{"ok", true}}) &&
+                  host.execute("return innerWidth > 1280") == true;
+    }
+    EXPECT_TRUE(entered) << "the window did not go full screen";
+    // The button now offers the way back, and takes it.
+    ASSERT_TRUE(press(host, "خروج از تمام صفحه"));
+    bool left = false;
+    for (int attempt = 0; attempt < 100 && !left; ++attempt) {
+        std::this_thread::sleep_for(100ms);
+        left = host.invoke("window.is_fullscreen") == Json({{"ok", false}});
+    }
+    EXPECT_TRUE(left) << "the window stayed in full screen";
+    EXPECT_TRUE(press(host, "نمایش تمام صفحه"));
+}
+
+} // namespace
+} // namespace cinavo

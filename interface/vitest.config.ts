@@ -32,6 +32,8 @@ export default defineConfig({
     environment: 'jsdom',
     reporters: ['default'],
     testTimeout: 30000,
+    // Suites that import a whole screen after pointing the client at their own server transform it then.
+    hookTimeout: 30000,
     env: { CINAVO_TEST_API_PORT: String(apiPort) },
   },
 });

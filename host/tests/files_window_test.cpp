@@ -1,6 +1,5 @@
 // The file service as the page uses it, through a test build of the host whose allow-list admits
-// the devapi of the test, and the offline player's path: a finished download played (and sought
-// in) from the host's own scheme.
+// the devapi of the test, and a finished download read back from the host's own scheme.
 #include "support/processes.hpp"
 #include "support/webdriver.hpp"
 
@@ -113,48 +112,53 @@ TEST(FilesThroughTheWindow, ATransferPausesWithATokenAndResumesToTheWholeFile) {
     EXPECT_TRUE(outside.contains("rejected")) << outside;
 }
 
-// Plays a file from its address and seeks to 60 s; answers what the element reports.
-const char* const kPlayAndSeek = R"js(
+// Reads a part of a download from its address the way a media source reader does, and the whole
+// file to compare. WebKitGTK's player does not play the host's scheme through `<video src>` (its
+// media pipeline has no source for custom schemes and fails with MEDIA_ERR_SRC_NOT_SUPPORTED
+// after one probe request), so the page reads the bytes by range and feeds a media source.
+const char* const kReadRanges = R"js(
     const done = arguments[arguments.length - 1];
     const [address] = arguments;
-    const video = document.createElement('video');
-    video.muted = true;
-    document.body.appendChild(video);
-    const fail = (what) => done({ failed: what, error: video.error && video.error.code });
-    const timer = setTimeout(() => fail('timeout'), 30000);
-    video.addEventListener('error', () => fail('error'));
-    video.addEventListener('loadedmetadata', () => {
-        video.addEventListener('seeked', () => {
-            const check = () => {
-                if (video.readyState < 2) return setTimeout(check, 50);
-                clearTimeout(timer);
-                done({ duration: video.duration, currentTime: video.currentTime,
-                       readyState: video.readyState });
-                video.remove();
-            };
-            check();
-        }, { once: true });
-        video.currentTime = 60;
-    }, { once: true });
-    video.src = address;)js";
+    const digest = async (bytes) =>
+        Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256', bytes)));
+    (async () => {
+        const whole = await (await fetch(address)).arrayBuffer();
+        const part = await fetch(address, { headers: { Range: 'bytes=1000000-1999999' } });
+        const tail = await fetch(address, { headers: { Range: 'bytes=-100' } });
+        const past = await fetch(address, { headers: { Range: 'bytes=999999999-' } });
+        const missing = await fetch(address.replace(/[^/]*$/, 'missing.mp4'));
+        done({ size: whole.byteLength,
+               partStatus: part.status, partRange: part.headers.get('Content-Range'),
+               partType: part.headers.get('Content-Type'),
+               partDigest: await digest(await part.arrayBuffer()),
+               wantedDigest: await digest(whole.slice(1000000, 2000000)),
+               tailDigest: await digest(await tail.arrayBuffer()),
+               wantedTail: await digest(whole.slice(whole.byteLength - 100)),
+               pastStatus: past.status, missingStatus: missing.status });
+    })().catch((error) => done({ failed: String(error) }));)js";
 
-TEST(FilesThroughTheWindow, ADownloadedFilePlaysFromTheAppSchemeAndSeeks) {
+TEST(FilesThroughTheWindow, ADownloadIsReadByRangeFromTheAppScheme) {
     const char* media = std::getenv("CINAVO_MEDIA_DIR");
     if (media == nullptr)
         GTEST_SKIP() << "CINAVO_MEDIA_DIR names no media folder";
     HostSession host(CINAVO_TEST_HOST_BINARY);
     fs::create_directories(downloads_folder());
-    for (const char* name : {"h264-aac.mp4", "h264-aac-2audio.mkv"}) {
-        fs::copy_file(fs::path(media) / name, downloads_folder() / name,
-                      fs::copy_options::overwrite_existing);
-        Json address = host.invoke("files.address", {{"name", name}});
-        ASSERT_TRUE(address.contains("ok")) << address;
-        Json played = host.execute_async(kPlayAndSeek, Json::array({address["ok"]}));
-        ASSERT_FALSE(played.contains("failed")) << name << " " << played;
-        EXPECT_NEAR(played["duration"].get<double>(), 120.0, 1.0) << name;
-        EXPECT_NEAR(played["currentTime"].get<double>(), 60.0, 0.5) << name;
-        EXPECT_GE(played["readyState"].get<int>(), 2) << name;
-    }
+    const std::string name = "h264-aac.mp4";
+    fs::copy_file(fs::path(media) / name, downloads_folder() / name,
+                  fs::copy_options::overwrite_existing);
+    Json address = host.invoke("files.address", {{"name", name}});
+    ASSERT_TRUE(address.contains("ok")) << address;
+    Json read = host.execute_async(kReadRanges, Json::array({address["ok"]}));
+    ASSERT_FALSE(read.contains("failed")) << read;
+    const auto size = fs::file_size(downloads_folder() / name);
+    EXPECT_EQ(read["size"], size);
+    EXPECT_EQ(read["partStatus"], 206);
+    EXPECT_EQ(read["partRange"], "bytes 1000000-1999999/" + std::to_string(size));
+    EXPECT_EQ(read["partType"], "video/mp4");
+    EXPECT_EQ(read["partDigest"], read["wantedDigest"]);
+    EXPECT_EQ(read["tailDigest"], read["wantedTail"]);
+    EXPECT_EQ(read["pastStatus"], 416);
+    EXPECT_EQ(read["missingStatus"], 404);
 }
 
 } // namespace

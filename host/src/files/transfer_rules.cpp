@@ -110,7 +110,9 @@ std::string validator_of(std::optional<std::string_view> etag,
 
 Result<egress::HeaderList> transfer_headers(const egress::HeaderList& requested) {
     egress::HeaderList headers;
-    for (const auto& [name, value] : requested) {
+    for (const auto& header : requested) {
+        const std::string& name = header.first;
+        const std::string& value = header.second;
         if (!is_token(name) ||
             value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
             return Error{ErrorCategory::InvalidArgument, "سرآیند درخواست دانلود معتبر نیست."};

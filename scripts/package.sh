@@ -16,7 +16,9 @@ api_host="${CINAVO_API_HOST:-api.cinavo.example}"
 # The release interface goes to a folder of its own, so the local build's interface/dist stays.
 (cd interface && CINAVO_PROFILE=release CINAVO_API_HOST="$api_host" npx --no-install vite build \
     --logLevel warn --outDir "$out/interface" --emptyOutDir)
-loopback='https?://(127\.[0-9.]+|localhost|\[::1\])'
+# A whole loopback address (with its port or path); the host's scheme router keeps the bare
+# "http://127.0.0.1:" it rewrites the local builds' page policy with.
+loopback='https?://(127\.[0-9.]+|localhost|\[::1\])(:[0-9]|/)'
 if grep -rlE "$loopback" "$out/interface" >/dev/null; then
     echo "package: the release interface names a loopback address" >&2
     exit 1

@@ -49,7 +49,9 @@ grep -qx 'Icon=cinavo' "$entry" || fail "the desktop entry does not name the pac
 # Every library the executable names must come from a package that Depends lists.
 listed=$(field Depends | tr ',|' '\n\n' | sed 's/(.*//; s/ //g')
 while read -r library; do
-    path=$(ldconfig -p | awk -v lib="$library" '$1 == lib && /x86-64/ {print $NF; exit}')
+    # awk reads to the end: leaving early would end ldconfig with SIGPIPE.
+    path=$(ldconfig -p |
+        awk -v lib="$library" '$1 == lib && /x86-64/ && !found {print $NF; found = 1}')
     [ -n "$path" ] || fail "$library is not installed"
     owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(readlink -f "$path")" 2>/dev/null ||
         dpkg -S "/usr$path") || fail "no package owns $path"

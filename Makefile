@@ -1,5 +1,5 @@
 # The two commands of the README: `make run` and `make test`. Every target does its own set-up.
-.PHONY: run test build devapi dev bench format
+.PHONY: run test build package devapi dev bench format
 
 run:
 	@scripts/run.sh
@@ -10,6 +10,11 @@ test:
 build:
 	@scripts/setup.sh
 	@scripts/build.sh
+
+# The Debian installer of the release profile: build/package/Cinavo_<version>_amd64.deb.
+package:
+	@scripts/setup.sh
+	@scripts/package.sh
 
 devapi:
 	@scripts/setup.sh

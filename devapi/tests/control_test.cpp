@@ -273,16 +273,19 @@ TEST_F(Control, ReleaseFixturesAreChosenByName) {
     EXPECT_EQ(current[0]["tag_name"], "v1.0.2");
     EXPECT_EQ(release_tagged(current, "v1.0.3"), nullptr);
 
-    auto prerelease = release_tagged(fetch("prerelease"), "v1.0.3");
+    auto prerelease_list = fetch("prerelease");
+    auto prerelease = release_tagged(prerelease_list, "v1.0.3");
     ASSERT_TRUE(prerelease);
     EXPECT_EQ((*prerelease)["prerelease"], true);
     EXPECT_EQ((*prerelease)["draft"], false);
 
-    auto draft = release_tagged(fetch("draft"), "v1.0.3");
+    auto draft_list = fetch("draft");
+    auto draft = release_tagged(draft_list, "v1.0.3");
     ASSERT_TRUE(draft);
     EXPECT_EQ((*draft)["draft"], true);
 
-    auto missing = release_tagged(fetch("missing-asset"), "v1.0.3");
+    auto missing_list = fetch("missing-asset");
+    auto missing = release_tagged(missing_list, "v1.0.3");
     ASSERT_TRUE(missing);
     for (const auto& asset : (*missing)["assets"])
         EXPECT_FALSE(asset["name"].get<std::string>().starts_with("Cinavo_")) << asset;

@@ -39,10 +39,11 @@ WindowSettings window_settings(Automation automation) {
     return settings;
 }
 
-// The local and dev profiles serve the release downloads from the devapi the allow-list admits.
-std::string release_download_prefix() {
+// The local and dev profiles serve the release downloads from the devapi the allow-list admits. A
+// template, so the release build does not even compile in the loopback address.
+template <build_config::Profile profile> std::string release_download_prefix() {
     std::string origin;
-    if constexpr (build_config::kProfile == build_config::Profile::Release)
+    if constexpr (profile == build_config::Profile::Release)
         origin = build_config::kGithubWebOrigin;
     else
         origin = "http://127.0.0.1:" + std::to_string(egress::loopback_api_port());
@@ -74,9 +75,9 @@ int run(Automation automation) {
 
     commands::add_platform_command(dispatcher, platform::kPlatformName);
     commands::add_token_commands(dispatcher, store, executor);
-    commands::add_download_command(
-        dispatcher, executor,
-        {release_download_prefix(), platform::kDesktopPlatform, platform::url_opener_path()});
+    commands::add_download_command(dispatcher, executor,
+                                   {release_download_prefix<build_config::kProfile>(),
+                                    platform::kDesktopPlatform, platform::url_opener_path()});
 
     add_app_operations(dispatcher);
 

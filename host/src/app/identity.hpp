@@ -1,11 +1,13 @@
 #pragma once
 
+#include "app/build_config.hpp"
+
 #include <string_view>
 
 namespace cinavo::identity {
 
 inline constexpr std::string_view kProductName = "Cinavo";
-inline constexpr std::string_view kVersion = "1.0.2";
+inline constexpr std::string_view kVersion = build_config::kVersion;
 // Also the service name of the credential-store entry.
 inline constexpr std::string_view kIdentifier = "com.quillmark.cinavo.desktop";
 inline constexpr std::string_view kWindowLabel = "main";

@@ -61,5 +61,14 @@ export default defineConfig({
     emptyOutDir: true,
     target: 'es2022',
     assetsInlineLimit: 0,
+    rollupOptions: {
+      // The remux adapter and its media kit load only inside the desktop host, under their own name.
+      output: {
+        chunkFileNames: (chunk) =>
+          chunk.facadeModuleId?.endsWith('/src/playback/desktopMedia.ts')
+            ? 'assets/desktop-media-[hash].js'
+            : 'assets/[name]-[hash].js',
+      },
+    },
   },
 });

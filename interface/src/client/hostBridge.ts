@@ -1,6 +1,11 @@
 // The desktop host's bridge object; its presence is the only sign that we run inside the host.
 export interface HostBridge {
   invoke(name: string, args?: Record<string, unknown>): Promise<unknown>;
+  // Subscribes to a host event; resolves with the function that ends the subscription.
+  listen?(
+    event: string,
+    callback: (message: { event: string; payload: unknown }) => void,
+  ): Promise<() => Promise<void>>;
 }
 
 declare global {

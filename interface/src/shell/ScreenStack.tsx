@@ -1,6 +1,8 @@
+import { Suspense } from 'react';
 import { Layer } from './Layer';
 import { RouteParamsProvider, useNavigatorState } from './navigator';
 import type { ScreenRegistry } from './screenRegistry';
+import { LoadingState } from './StatusStates';
 import { TabFrame } from './TabFrame';
 import { colors } from './theme';
 
@@ -18,7 +20,10 @@ export function ScreenStack({ screens }: { screens: ScreenRegistry }) {
         return (
           <Layer key={entry.key} visible={index === stack.length - 1} style={{ background: colors.background }}>
             <RouteParamsProvider params={entry.params}>
-              <StackScreen />
+              {/* Screens that load their own chunk show the shared loading block meanwhile. */}
+              <Suspense fallback={<LoadingState />}>
+                <StackScreen />
+              </Suspense>
             </RouteParamsProvider>
           </Layer>
         );

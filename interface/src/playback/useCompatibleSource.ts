@@ -9,8 +9,9 @@ export interface CompatibleSource {
   error: boolean;
 }
 
+// The watch screen's position record, read once per pass of the adapter.
 export interface PositionRecord {
-  readonly position: number;
+  readonly current: { readonly position: number };
 }
 
 let pending: Promise<DesktopMediaModule> | null = null;
@@ -47,7 +48,7 @@ export function useCompatibleSource(candidate: PlayerSource | null, positionReco
         if (!current) return;
         dispose = createDesktopMedia(
           candidate.uri,
-          () => positionRecord.position,
+          () => positionRecord.current.position,
           (address) => settle({ source: { ...candidate, uri: address }, error: false }),
           () => settle(FAILED),
           candidate.headers,

@@ -1,8 +1,11 @@
 // The remux adapter inside the real host: the page loads the adapter's own chunk, hands it a
-// media address of a private devapi and plays what it answers in a video element.
+// media address of the service and plays what it answers in a video element. Media addresses
+// must be on the service's origin, which the local build fixes at 127.0.0.1:8080, so these tests
+// start their own service there and are skipped while something else holds that port.
 #include "support/processes.hpp"
 #include "support/webdriver.hpp"
 
+#include <arpa/inet.h>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -11,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace cinavo {
 namespace {
@@ -21,15 +25,23 @@ using testing_support::HostSession;
 using testing_support::Json;
 using testing_support::ScriptedServer;
 
-HostSession host_admitting(int port) {
-    return HostSession(CINAVO_TEST_HOST_BINARY,
-                       {{"CINAVO_TEST_LOOPBACK_API_PORT", std::to_string(port)}});
+constexpr int kServicePort = 8080;
+
+bool port_is_free(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool taken = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return !taken;
 }
 
 // The adapter's chunk as the host embeds it; its name carries a content hash.
 std::string adapter_chunk() {
-    for (const auto& entry :
-         std::filesystem::directory_iterator(std::filesystem::path(CINAVO_INTERFACE_DIST) / "assets")) {
+    for (const auto& entry : std::filesystem::directory_iterator(
+             std::filesystem::path(CINAVO_INTERFACE_DIST) / "assets")) {
         std::string name = entry.path().filename().string();
         if (name.starts_with("desktop-media-") && name.ends_with(".js"))
             return "/assets/" + name;
@@ -77,6 +89,13 @@ const char* const kStart = R"js(
         const { createDesktopMedia } = await import(chunk);
         const video = document.createElement('video');
         video.muted = true;
+        // As the player does: step over the few frames between zero and the first key frame.
+        const skipStartGap = () => {
+            if (video.buffered.length && video.currentTime < video.buffered.start(0))
+                video.currentTime = video.buffered.start(0);
+        };
+        video.addEventListener('waiting', skipStartGap);
+        video.addEventListener('loadeddata', skipStartGap);
         document.body.append(video);
         const state = { video, handed: null, errors: [], appends: 0 };
         window.__remux = state;
@@ -102,7 +121,7 @@ const char* const kState = R"js(
     const tracks = state.video.audioTracks
         ? [...state.video.audioTracks].map((t) => t.language) : null;
     return { handed: state.handed, errors: state.errors, appends: state.appends,
-             time: state.video.currentTime, ranges, tracks, error: state.video.error && state.video.error.code };)js";
+             time: state.video.currentTime, ranges, tracks, mediaError: state.video.error && state.video.error.code };)js";
 
 // Polls the page's state until the condition holds or the time runs out; the last state either way.
 template <typename Condition>
@@ -123,8 +142,10 @@ protected:
             GTEST_SKIP() << "this build has no devapi";
         m_chunk = adapter_chunk();
         ASSERT_FALSE(m_chunk.empty()) << "the interface build has no desktop-media chunk";
-        m_service = std::make_unique<DevApi>(0, testing_support::media_folder());
-        m_host = std::make_unique<HostSession>(host_admitting(m_service->port()));
+        if (!port_is_free(kServicePort))
+            GTEST_SKIP() << "port " << kServicePort << " is taken by another service";
+        m_service = std::make_unique<DevApi>(kServicePort, testing_support::media_folder());
+        m_host = std::make_unique<HostSession>(CINAVO_HOST_BINARY);
         m_host->navigate("cinavo://localhost/");
         m_host->wait_for_document();
         m_media = m_host->execute_async(kFindMedia, {m_service->origin()});
@@ -133,8 +154,8 @@ protected:
     }
 
     void start(const std::string& path) {
-        Json started = m_host->execute_async(
-            kStart, {m_chunk, m_service->origin() + path, m_media["token"]});
+        Json started =
+            m_host->execute_async(kStart, {m_chunk, m_service->origin() + path, m_media["token"]});
         ASSERT_EQ(started, true) << started;
     }
 
@@ -153,7 +174,8 @@ TEST_F(RemuxInTheHost, AMatroskaPlaysWithItsDefaultAudioTrack) {
     // The default-flagged track is the second one of the file, the Persian dub.
     EXPECT_EQ(state["tracks"], Json::array({"per"})) << state;
     // Conversion runs about 25 seconds ahead of playback, not to the end of the file.
-    Json later = wait_for(*m_host, [](const Json&) { return false; }, 3s);
+    Json later = wait_for(
+        *m_host, [](const Json&) { return false; }, 3s);
     ASSERT_FALSE(later["ranges"].empty()) << later;
     double buffered_end = later["ranges"].back()[1].get<double>();
     EXPECT_GT(buffered_end, later["time"].get<double>() + 20) << later;
@@ -167,9 +189,10 @@ TEST_F(RemuxInTheHost, SeekingPastTheConvertedMediaRestartsAtTheKeyFrameBeforeTh
     Json state = wait_for(*m_host, [](const Json& s) { return s["time"].get<double>() > 81; });
     EXPECT_GT(state["time"].get<double>(), 81) << state;
     bool starts_at_key_frame = false;
-    // Key frames every 3 seconds, the first at 0.021: the one at or before 80 is at 78.021.
+    // Key frames every 3 seconds from the start: the one at or before 80 is at 78 (its first
+    // frame shown a few frames later).
     for (const Json& range : state["ranges"])
-        starts_at_key_frame |= std::abs(range[0].get<double>() - 78.021) < 0.05;
+        starts_at_key_frame |= range[0].get<double>() >= 78 && range[0].get<double>() < 78.2;
     EXPECT_TRUE(starts_at_key_frame) << state;
     EXPECT_TRUE(state["errors"].empty()) << state;
 }
@@ -197,7 +220,8 @@ TEST_F(RemuxInTheHost, LeavingDuringAConversionAppendsNothingMore) {
     wait_for(*m_host, [](const Json& s) { return s["appends"].get<int>() >= 1; });
     m_host->execute("window.__remux.dispose();");
     Json at_dispose = m_host->execute(kState);
-    Json later = wait_for(*m_host, [](const Json&) { return false; }, 3s);
+    Json later = wait_for(
+        *m_host, [](const Json&) { return false; }, 3s);
     EXPECT_EQ(later["appends"], at_dispose["appends"]) << later;
     EXPECT_TRUE(later["errors"].empty()) << later;
 }
@@ -216,29 +240,45 @@ TEST(RemuxResume, ABodyCutMidTransferIsResumedAndPlaybackGoesOn) {
     ASSERT_FALSE(file.empty());
     constexpr std::size_t kCut = 256 * 1024;
     int answered = 0;
-    ScriptedServer service([&](const std::string& request) {
+    if (!port_is_free(kServicePort))
+        GTEST_SKIP() << "port " << kServicePort << " is taken by another service";
+    ScriptedServer::Script script = [&](const std::string& request) {
         auto at = request.find("ange: bytes=");
         std::size_t from = at == std::string::npos ? 0 : std::stoul(request.substr(at + 12));
         std::string range = "Content-Range: bytes " + std::to_string(from) + "-" +
-                            std::to_string(file.size() - 1) + "/" + std::to_string(file.size()) + "\r\n";
-        std::string answer = "HTTP/1.1 206 Partial Content\r\nContent-Type: video/x-matroska\r\n" + range + "Content-Length: " + std::to_string(file.size() - from) +
+                            std::to_string(file.size() - 1) + "/" + std::to_string(file.size()) +
+                            "\r\n";
+        std::string answer = "HTTP/1.1 206 Partial Content\r\nContent-Type: video/x-matroska\r\n" +
+                             range + "Content-Length: " + std::to_string(file.size() - from) +
                              "\r\n";
         if (answered++ == 0)
             return answer + "Connection: close\r\n\r\n" + file.substr(from, kCut);
         return answer + "\r\n" + file.substr(from);
-    });
-    HostSession host = host_admitting(service.port());
+    };
+    // The previous test's service may still be letting go of the port.
+    std::unique_ptr<ScriptedServer> service;
+    for (int attempt = 0; !service; ++attempt) {
+        try {
+            service = std::make_unique<ScriptedServer>(script, kServicePort);
+        } catch (const std::runtime_error&) {
+            if (attempt == 50)
+                throw;
+            std::this_thread::sleep_for(200ms);
+        }
+    }
+    HostSession host(CINAVO_HOST_BINARY);
     host.navigate("cinavo://localhost/");
     host.wait_for_document();
     std::string chunk = adapter_chunk();
     ASSERT_FALSE(chunk.empty());
-    Json started = host.execute_async(kStart, {chunk, service.origin() + "/media/files/cut.mkv", nullptr});
+    Json started =
+        host.execute_async(kStart, {chunk, service->origin() + "/media/files/cut.mkv", nullptr});
     ASSERT_EQ(started, true) << started;
     Json state = wait_for(host, [](const Json& s) { return s["time"].get<double>() > 2; });
     EXPECT_GT(state["time"].get<double>(), 2) << state;
     EXPECT_TRUE(state["errors"].empty()) << state;
     bool resumed = false;
-    for (const std::string& request : service.requests())
+    for (const std::string& request : service->requests())
         resumed |= request.find("ange: bytes=" + std::to_string(kCut) + "-") != std::string::npos;
     EXPECT_TRUE(resumed) << "no request asked for the rest from the byte the cut reached";
 }

@@ -195,10 +195,13 @@ bool SilentListener::peers_closed(std::chrono::milliseconds wait) {
     return true;
 }
 
-ScriptedServer::ScriptedServer(Script script) : m_script(std::move(script)) {
+ScriptedServer::ScriptedServer(Script script, int port) : m_script(std::move(script)) {
     m_socket = socket(AF_INET, SOCK_STREAM, 0);
+    int reuse = 1;
+    setsockopt(m_socket, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     sockaddr_in address{};
     address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         listen(m_socket, 64) != 0 || pipe(m_wake) != 0)
@@ -327,8 +330,8 @@ static std::vector<std::string> devapi_command(const std::filesystem::path& data
 }
 
 DevApi::DevApi(int port, const std::filesystem::path& media)
-    : m_data("cinavo-devapi"), m_process(devapi_command(m_data.path(), port, media), {},
-                                         m_data.path() / "devapi.log") {
+    : m_data("cinavo-devapi"),
+      m_process(devapi_command(m_data.path(), port, media), {}, m_data.path() / "devapi.log") {
     m_origin = m_process.wait_for_line("listening on ", std::chrono::seconds(60));
     m_port = std::stoi(m_origin.substr(m_origin.rfind(':') + 1));
     m_gateway_origin = m_process.wait_for_line("payment gateway on ", std::chrono::seconds(60));

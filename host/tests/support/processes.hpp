@@ -82,7 +82,8 @@ private:
 class ScriptedServer {
 public:
     using Script = std::function<std::string(const std::string& request)>;
-    explicit ScriptedServer(Script script);
+    // Port 0 picks a free port; a port in use throws.
+    explicit ScriptedServer(Script script, int port = 0);
     ~ScriptedServer();
     ScriptedServer(const ScriptedServer&) = delete;
     ScriptedServer& operator=(const ScriptedServer&) = delete;

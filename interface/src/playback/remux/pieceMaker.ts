@@ -17,7 +17,7 @@ const AAC_FRAME_SAMPLES = 1024;
 
 export interface PieceTracks {
   video: { codec: VideoCodec; config: VideoDecoderConfig; sink: EncodedPacketSink };
-  audio: { codec: AudioCodec; config: AudioDecoderConfig; sink: EncodedPacketSink };
+  audio: { codec: AudioCodec; config: AudioDecoderConfig; sink: EncodedPacketSink; languageCode: string };
 }
 
 // The primary tracks with what muxing them needs, and their codec parameters for a MIME type.
@@ -38,7 +38,12 @@ export async function openTracks(input: Input): Promise<{ tracks: PieceTracks; c
     codecs: `${videoCodecs}, ${audioCodecs}`,
     tracks: {
       video: { codec: video.codec, config: videoConfig, sink: new EncodedPacketSink(video) },
-      audio: { codec: audio.codec, config: audioConfig, sink: new EncodedPacketSink(audio) },
+      audio: {
+        codec: audio.codec,
+        config: audioConfig,
+        sink: new EncodedPacketSink(audio),
+        languageCode: audio.languageCode,
+      },
     },
   };
 }
@@ -143,13 +148,14 @@ export class PieceMaker {
     const videoSource = new EncodedVideoPacketSource(video.codec);
     const audioSource = new EncodedAudioPacketSource(audio.codec);
     output.addVideoTrack(videoSource);
-    output.addAudioTrack(audioSource);
+    // The language goes along, so the player can name the one audio track it gets.
+    output.addAudioTrack(audioSource, { languageCode: audio.languageCode });
     let finalised = false;
     const end = new PieceEnd();
-    const videoStream = carry?.video ?? new PacketStream([], video.sink.packets(startKey ?? undefined));
-    const audioStream = carry ? Promise.resolve(carry.audio) : this.openAudio(startKey);
     try {
       await output.start();
+      const videoStream = carry?.video ?? new PacketStream([], video.sink.packets(startKey ?? undefined));
+      const audioStream = carry ? Promise.resolve(carry.audio) : this.openAudio(startKey);
       const [videoSide, audioSide] = await Promise.allSettled([
         this.addVideo(videoStream, videoSource, end),
         audioStream.then((stream) => this.addAudio(stream, audioSource, end)),

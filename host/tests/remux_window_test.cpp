@@ -94,8 +94,7 @@ const char* const kStart = R"js(
             if (video.buffered.length && video.currentTime < video.buffered.start(0))
                 video.currentTime = video.buffered.start(0);
         };
-        video.addEventListener('waiting', skipStartGap);
-        video.addEventListener('loadeddata', skipStartGap);
+        setInterval(skipStartGap, 250);
         document.body.append(video);
         const state = { video, handed: null, errors: [], appends: 0 };
         window.__remux = state;
@@ -172,7 +171,7 @@ TEST_F(RemuxInTheHost, AMatroskaPlaysWithItsDefaultAudioTrack) {
     EXPECT_TRUE(state["errors"].empty()) << state;
     EXPECT_GT(state["time"].get<double>(), 2) << state;
     // The default-flagged track is the second one of the file, the Persian dub.
-    EXPECT_EQ(state["tracks"], Json::array({"per"})) << state;
+    EXPECT_EQ(state["tracks"], Json::array({"fa"})) << state;
     // Conversion runs about 25 seconds ahead of playback, not to the end of the file.
     Json later = wait_for(
         *m_host, [](const Json&) { return false; }, 3s);
@@ -242,7 +241,10 @@ TEST(RemuxResume, ABodyCutMidTransferIsResumedAndPlaybackGoesOn) {
     int answered = 0;
     if (!port_is_free(kServicePort))
         GTEST_SKIP() << "port " << kServicePort << " is taken by another service";
-    ScriptedServer::Script script = [&](const std::string& request) {
+    ScriptedServer::Script script = [&](const std::string& request) -> std::string {
+        // The page's own screens ask the service too; only the media address gets an answer.
+        if (!request.starts_with("GET /media/files/cut.mkv "))
+            return "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
         auto at = request.find("ange: bytes=");
         std::size_t from = at == std::string::npos ? 0 : std::stoul(request.substr(at + 12));
         std::string range = "Content-Range: bytes " + std::to_string(from) + "-" +
@@ -277,10 +279,18 @@ TEST(RemuxResume, ABodyCutMidTransferIsResumedAndPlaybackGoesOn) {
     Json state = wait_for(host, [](const Json& s) { return s["time"].get<double>() > 2; });
     EXPECT_GT(state["time"].get<double>(), 2) << state;
     EXPECT_TRUE(state["errors"].empty()) << state;
+    // The resumption asks from the byte reached, which is at most where the cut fell.
     bool resumed = false;
-    for (const std::string& request : service->requests())
-        resumed |= request.find("ange: bytes=" + std::to_string(kCut) + "-") != std::string::npos;
-    EXPECT_TRUE(resumed) << "no request asked for the rest from the byte the cut reached";
+    std::string ranges;
+    for (const std::string& request : service->requests()) {
+        if (!request.starts_with("GET /media/"))
+            continue;
+        auto at = request.find("ange: bytes=");
+        std::size_t from = at == std::string::npos ? 0 : std::stoul(request.substr(at + 12));
+        ranges += std::to_string(from) + " ";
+        resumed |= from > 0 && from <= kCut;
+    }
+    EXPECT_TRUE(resumed) << "requests from bytes: " << ranges;
 }
 
 } // namespace

@@ -24,6 +24,7 @@ run 'host' bench/host/run.sh
 run 'release host size' node bench/host/release-size.mjs
 run 'interface bundle' node bench/interface/bundle.mjs
 run 'category grid' node bench/interface/category-grid.mjs
+run 'remux' node bench/remux/run.mjs
 
 echo
 node bench/table.mjs print "$CINAVO_BENCH_ROWS"

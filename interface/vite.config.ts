@@ -64,5 +64,14 @@ export default defineConfig({
     // Both web views load module scripts and their imports natively; the lazy screens import only
     // the entry, which is already loaded, so there is nothing to preload ahead.
     modulePreload: false,
+    rollupOptions: {
+      // The remux adapter and its media kit load only inside the desktop host, under their own name.
+      output: {
+        chunkFileNames: (chunk) =>
+          chunk.facadeModuleId?.endsWith('/src/playback/desktopMedia.ts')
+            ? 'assets/desktop-media-[hash].js'
+            : 'assets/[name]-[hash].js',
+      },
+    },
   },
 });

@@ -206,10 +206,13 @@ bool SilentListener::peers_closed(std::chrono::milliseconds wait) {
     return true;
 }
 
-ScriptedServer::ScriptedServer(Script script) : m_script(std::move(script)) {
+ScriptedServer::ScriptedServer(Script script, int port) : m_script(std::move(script)) {
     m_socket = socket(AF_INET, SOCK_STREAM, 0);
+    int reuse = 1;
+    setsockopt(m_socket, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     sockaddr_in address{};
     address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         listen(m_socket, 64) != 0 || pipe(m_wake) != 0)
@@ -299,6 +302,14 @@ void ScriptedServer::serve() {
                         break;
                     sent += static_cast<std::size_t>(wrote);
                 }
+                // An answer that says so ends its connection, even when it sent less than it
+                // announced: the peer sees the body break off.
+                if (answer.find("\r\nConnection: close\r\n") < answer.find("\r\n\r\n")) {
+                    close(peer.fd);
+                    peer.fd = -1;
+                    --m_open;
+                    break;
+                }
             }
         }
         std::erase_if(peers, [](const Peer& peer) { return peer.fd < 0; });
@@ -311,10 +322,27 @@ std::string devapi_binary() {
     return CINAVO_DEVAPI_BINARY;
 }
 
-DevApi::DevApi(int port)
-    : m_data("cinavo-devapi"), m_process({devapi_binary(), "--port", std::to_string(port), "--data",
-                                          m_data.path().string(), "--reset"},
-                                         {}, m_data.path() / "devapi.log") {
+std::filesystem::path media_folder() {
+    // Test sessions run with a fresh home, so the test scripts name the folder made beforehand.
+    if (const char* given = std::getenv("CINAVO_MEDIA_DIR"); given && *given)
+        return given;
+    std::string folder = command_output("\"" CINAVO_MEDIA_SCRIPT "\"");
+    while (!folder.empty() && folder.back() == '\n')
+        folder.pop_back();
+    return folder;
+}
+
+// The devapi's command line; the media folder, if any, is linked into its data folder first.
+static std::vector<std::string> devapi_command(const std::filesystem::path& data, int port,
+                                               const std::filesystem::path& media) {
+    if (!media.empty())
+        std::filesystem::create_directory_symlink(media, data / "media");
+    return {devapi_binary(), "--port", std::to_string(port), "--data", data.string(), "--reset"};
+}
+
+DevApi::DevApi(int port, const std::filesystem::path& media)
+    : m_data("cinavo-devapi"),
+      m_process(devapi_command(m_data.path(), port, media), {}, m_data.path() / "devapi.log") {
     m_origin = m_process.wait_for_line("listening on ", std::chrono::seconds(60));
     m_port = std::stoi(m_origin.substr(m_origin.rfind(':') + 1));
     m_gateway_origin = m_process.wait_for_line("payment gateway on ", std::chrono::seconds(60));

@@ -85,7 +85,8 @@ private:
 class ScriptedServer {
 public:
     using Script = std::function<std::string(const std::string& request)>;
-    explicit ScriptedServer(Script script);
+    // Port 0 picks a free port; a port in use throws.
+    explicit ScriptedServer(Script script, int port = 0);
     ~ScriptedServer();
     ScriptedServer(const ScriptedServer&) = delete;
     ScriptedServer& operator=(const ScriptedServer&) = delete;
@@ -115,8 +116,8 @@ private:
 // The devapi started for one test on a free port with its own data folder.
 class DevApi {
 public:
-    // Port 0 picks a free port.
-    explicit DevApi(int port = 0);
+    // Port 0 picks a free port. With a media folder it serves those files as its sample media.
+    explicit DevApi(int port = 0, const std::filesystem::path& media = {});
     const std::string& origin() const { return m_origin; }
     int port() const { return m_port; }
     // The https origin of its payment gateway page.
@@ -133,5 +134,8 @@ private:
 
 // The devapi binary of this build, or empty when the build has none.
 std::string devapi_binary();
+
+// The generated sample media: CINAVO_MEDIA_DIR, else the folder the media script makes once.
+std::filesystem::path media_folder();
 
 } // namespace cinavo::testing_support

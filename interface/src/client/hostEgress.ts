@@ -5,6 +5,7 @@ import { asRecord } from './recordChecks';
 //   http.fetch            {method, url, headers: [name, value][], body?: base64, maxRedirections?} → request id
 //   http.fetch_send       {rid: request id} → {status, statusText, url, headers: [name, value][], rid: body id}
 //   http.fetch_read_body  {rid: body id} → base64 of the next chunk followed by one flag byte (1 = ended)
+//   GET <app origin>/__egress/body/<body id> → the same body as a streamed response of the host's scheme
 //   http.fetch_cancel     {rid: request id}
 //   http.fetch_cancel_body {rid: body id}
 
@@ -57,7 +58,20 @@ function readSendAnswer(answer: unknown): SendAnswer {
   };
 }
 
-function bodyStream(bridge: HostBridge, bodyId: number, signal: AbortSignal | null): ReadableStream<Uint8Array> {
+export type BodyAddress = (bodyId: number) => string;
+
+// The host's scheme streams a body without base64, about twice the chunked read's throughput; the
+// stream ends with an error when the transfer behind it breaks.
+async function streamedBody(address: string, signal: AbortSignal | null): Promise<ReadableStream<Uint8Array>> {
+  const response = await fetch(address, { cache: 'no-store', ...(signal ? { signal } : {}) });
+  if (!response.ok || !response.body) {
+    void response.body?.cancel().catch(() => undefined);
+    throw new TypeError('The host could not stream the response body.');
+  }
+  return response.body;
+}
+
+function chunkedBody(bridge: HostBridge, bodyId: number, signal: AbortSignal | null): ReadableStream<Uint8Array> {
   let finished = false;
   const cancelBody = () => {
     if (finished) return;
@@ -95,7 +109,13 @@ function bodyStream(bridge: HostBridge, bodyId: number, signal: AbortSignal | nu
 
 // Performs one request through the host's egress with the semantics of the web view's fetch:
 // cancellation rejects with the signal's reason, and redirect "error" fails on any 3xx redirect.
-export async function fetchThroughHost(bridge: HostBridge, request: Request): Promise<Response> {
+// The body is read from `bodyAddress` when the page can reach the host's streamed bodies, and in
+// base64 chunks through the bridge otherwise.
+export async function fetchThroughHost(
+  bridge: HostBridge,
+  request: Request,
+  bodyAddress: BodyAddress | null = null,
+): Promise<Response> {
   const signal = request.signal;
   if (signal.aborted) throw abortReason(signal);
 
@@ -158,7 +178,17 @@ export async function fetchThroughHost(bridge: HostBridge, request: Request): Pr
   // host's idle limit.
   const hasBody = !NULL_BODY_STATUSES.has(answer.status) && request.method !== 'HEAD';
   if (!hasBody) void bridge.invoke('http.fetch_cancel_body', { rid: answer.rid }).catch(() => undefined);
-  const body = hasBody ? bodyStream(bridge, answer.rid, signal) : null;
+  let body: ReadableStream<Uint8Array> | null = null;
+  if (hasBody && bodyAddress) {
+    try {
+      body = await streamedBody(bodyAddress(answer.rid), signal);
+    } catch (error) {
+      void bridge.invoke('http.fetch_cancel_body', { rid: answer.rid }).catch(() => undefined);
+      throw error;
+    }
+  } else if (hasBody) {
+    body = chunkedBody(bridge, answer.rid, signal);
+  }
   const response = new Response(body, {
     status: answer.status,
     statusText: answer.statusText,

@@ -44,11 +44,12 @@ function summary(error: ApiError) {
 }
 
 const paths = [
-  { path: 'the web view fetch', bridge: false },
-  { path: 'the host egress', bridge: true },
+  { path: 'the web view fetch', bridge: false, streamed: false },
+  { path: 'the host egress with chunked bodies', bridge: true, streamed: false },
+  { path: 'the host egress with streamed bodies', bridge: true, streamed: true },
 ];
 
-describe.each(paths)('over $path', ({ bridge }) => {
+describe.each(paths)('over $path', ({ bridge, streamed }) => {
   let transport: Transport;
   let tokens: Tokens;
   let host: LoopbackBridge | null;
@@ -56,7 +57,9 @@ describe.each(paths)('over $path', ({ bridge }) => {
   beforeEach(async () => {
     vi.resetModules();
     host = bridge ? createLoopbackBridge() : null;
-    if (host) vi.stubGlobal('window', { __CINAVO_HOST__: host });
+    // A page of the host's scheme reads bodies from the host's stream; any other page in chunks.
+    const page = streamed && host ? { protocol: 'cinavo:', href: await host.serveBodies() } : undefined;
+    if (host) vi.stubGlobal('window', { __CINAVO_HOST__: host, location: page });
     transport = await import('./transport');
     tokens = await import('./tokenStore');
     if (host) {
@@ -71,10 +74,11 @@ describe.each(paths)('over $path', ({ bridge }) => {
       };
     }
   });
-  afterEach(() => {
+  afterEach(async () => {
     api.reset();
     foreign.reset();
     vi.unstubAllGlobals();
+    await host?.close();
   });
 
   describe('apiRequest', () => {
@@ -269,6 +273,7 @@ describe.each(paths)('over $path', ({ bridge }) => {
       });
       expect(response.status).toBe(206);
       expect(await response.text()).toBe('abcd');
+      if (host) expect(host.calls.some((call) => call.name === 'http.fetch_read_body')).toBe(!streamed);
       expect(api.requests[0]?.headers).toMatchObject({ range: 'bytes=0-3', authorization: 'Bearer t' });
       expect(api.requests[0]?.headers.accept).not.toBe('application/json');
       expect(api.requests[0]?.headers['accept-language']).not.toBe('fa');

@@ -19,6 +19,7 @@ export interface PlayerController {
 }
 
 const HLS_TYPE = 'application/vnd.apple.mpegurl';
+const START_GAP_LIMIT_S = 1;
 
 // One player over one <video> element: it attaches a source, turns the element's events into the
 // player's notifications, and lets go of everything when released or given another source.
@@ -32,8 +33,23 @@ export function createPlayerController(video: HTMLVideoElement, events: PlayerEv
   const status = (next: PlayerStatus) => {
     if (!released) events.statusChange(next);
   };
+  // A media source fed from a key frame can start a few frames after zero; WebKit does not step
+  // over such a gap by itself and would wait at zero for ever.
+  const skipStartGap = () => {
+    const buffered = video.buffered;
+    if (buffered.length === 0) return;
+    const start = buffered.start(0);
+    if (video.currentTime < start && start - video.currentTime < START_GAP_LIMIT_S) video.currentTime = start;
+  };
   const listeners: [keyof HTMLMediaElementEventMap, () => void][] = [
-    ['waiting', () => status('loading')],
+    [
+      'waiting',
+      () => {
+        skipStartGap();
+        status('loading');
+      },
+    ],
+    ['loadeddata', skipStartGap],
     ['canplay', () => status('readyToPlay')],
     ['playing', () => status('readyToPlay')],
     ['error', () => status('error')],

@@ -16,6 +16,7 @@ import {
 } from '../../playback/playbackOptions';
 import { keyTargetOf, playerKeyAction, steppedVolume, type PlayerKeyAction } from '../../playback/playerKeys';
 import type { PlayerSource } from '../../playback/playerSource';
+import { useCompatibleSource, type PositionRecord } from '../../playback/useCompatibleSource';
 import { PlayerView, type PlayerHandle, type PlayerSetup, type PlayerStatus } from '../../playback/PlayerView';
 import { cueTextAt, effectiveSubtitle, parseWebVtt, type SubtitleChoice } from '../../playback/subtitles';
 import { useNavigationActions } from '../../shell/navigator';
@@ -31,7 +32,9 @@ interface WatchPlayerProps {
   episode: number;
   options: readonly PlaybackOption[];
   selected: number;
+  // The candidate source; inside the host it reaches the player through the remux adapter.
   source: PlayerSource | null;
+  positionRecord: PositionRecord;
   mayPlay: boolean;
   subtitleChoice: SubtitleChoice;
   onChoose: (index: number) => void;
@@ -124,7 +127,8 @@ export function WatchPlayer(props: WatchPlayerProps) {
   const text = track === null ? undefined : subtitle.data;
   const cues = useMemo(() => (text === undefined ? [] : parseWebVtt(text)), [text]);
 
-  const error = status === 'error';
+  const compatible = useCompatibleSource(props.source, props.positionRecord);
+  const error = status === 'error' || compatible.error;
   const show = () => overlay.show(panelOpen);
   const closePanel = () => {
     setPanelOpen(false);
@@ -218,7 +222,7 @@ export function WatchPlayer(props: WatchPlayerProps) {
       <div style={{ position: 'absolute', inset: 0, opacity: status === 'readyToPlay' ? 1 : 0 }}>
         <PlayerView
           ref={player}
-          source={props.source}
+          source={compatible.source}
           setup={WATCH_SETUP}
           fullScreenControl={!host}
           onTimeUpdate={(time) => {
@@ -232,7 +236,7 @@ export function WatchPlayer(props: WatchPlayerProps) {
       {status !== 'readyToPlay' ? (
         <LoadingLayer
           error={error}
-          onStart={host && props.source !== null ? () => player.current?.play() : undefined}
+          onStart={host && compatible.source !== null ? () => player.current?.play() : undefined}
         />
       ) : null}
       {line !== '' ? <SubtitleLine text={line} /> : null}

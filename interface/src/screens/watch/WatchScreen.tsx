@@ -155,6 +155,7 @@ export default function WatchScreen() {
           options={options}
           selected={selected}
           source={candidateSource(option, mayPlay, token.data ?? null, external.data?.url)}
+          positionRecord={progress}
           mayPlay={mayPlay}
           subtitleChoice={subtitleChoice}
           onChoose={choose}

@@ -1,0 +1,297 @@
+// The remux adapter inside the real host: the page loads the adapter's own chunk, hands it a
+// media address of the service and plays what it answers in a video element. Media addresses
+// must be on the service's origin, which the local build fixes at 127.0.0.1:8080, so these tests
+// start their own service there and are skipped while something else holds that port.
+#include "support/processes.hpp"
+#include "support/webdriver.hpp"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace cinavo {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::DevApi;
+using testing_support::HostSession;
+using testing_support::Json;
+using testing_support::ScriptedServer;
+
+constexpr int kServicePort = 8080;
+
+bool port_is_free(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool taken = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return !taken;
+}
+
+// The adapter's chunk as the host embeds it; its name carries a content hash.
+std::string adapter_chunk() {
+    for (const auto& entry : std::filesystem::directory_iterator(
+             std::filesystem::path(CINAVO_INTERFACE_DIST) / "assets")) {
+        std::string name = entry.path().filename().string();
+        if (name.starts_with("desktop-media-") && name.ends_with(".js"))
+            return "/assets/" + name;
+    }
+    return {};
+}
+
+// Signs the seed VIP in and sorts the catalogue's media addresses by container; of the two
+// Matroska samples the one without audio is the smaller.
+const char* const kFindMedia = R"js(
+    const done = arguments[arguments.length - 1];
+    const [origin] = arguments;
+    (async () => {
+        const api = origin + '/api/v1/';
+        const signIn = await fetch(api + 'auth/token', { method: 'POST',
+            headers: { 'Content-Type': 'application/json', Accept: 'application/json' },
+            body: JSON.stringify({ email: 'vip@cinavo.test', password: 'cinavo-vip-1',
+                                   device_name: 'remux test' }) });
+        const token = (await signIn.json()).data.access_token;
+        const auth = { Authorization: 'Bearer ' + token, Accept: 'application/json' };
+        const list = await (await fetch(api + 'movies?per_page=40', { headers: auth })).text();
+        const slugs = [...new Set([...list.matchAll(/"slug":"([^"]+)"/g)].map((m) => m[1]))];
+        const paths = new Set();
+        for (const slug of slugs) {
+            const detail = await (await fetch(api + 'movies/' + slug, { headers: auth })).text();
+            for (const m of detail.matchAll(/\/media\/(?:files|archive)\/[^"?]+/g)) paths.add(m[0]);
+        }
+        const bySize = new Map();
+        for (const path of [...paths].filter((p) => p.endsWith('.mkv'))) {
+            const head = await fetch(origin + path, { method: 'HEAD', headers: auth });
+            bySize.set(Number(head.headers.get('Content-Length')), path);
+        }
+        const sizes = [...bySize.keys()].sort((a, b) => a - b);
+        const find = (suffix) => [...paths].find((p) => p.endsWith(suffix));
+        done({ token, videoOnly: bySize.get(sizes[0]), twoAudio: bySize.get(sizes[sizes.length - 1]),
+               mp4: find('.mp4'), webm: find('.webm'), sizes });
+    })().catch((error) => done({ failed: String(error) }));)js";
+
+// Starts the adapter on a muted video element; what it answers is kept on window.__remux, and
+// every append to a source buffer is counted.
+const char* const kStart = R"js(
+    const done = arguments[arguments.length - 1];
+    const [chunk, url, token] = arguments;
+    (async () => {
+        const { createDesktopMedia } = await import(chunk);
+        const video = document.createElement('video');
+        video.muted = true;
+        // As the player does: step over the few frames between zero and the first key frame.
+        const skipStartGap = () => {
+            if (video.buffered.length && video.currentTime < video.buffered.start(0))
+                video.currentTime = video.buffered.start(0);
+        };
+        setInterval(skipStartGap, 250);
+        document.body.append(video);
+        const state = { video, handed: null, errors: [], appends: 0 };
+        window.__remux = state;
+        const append = SourceBuffer.prototype.appendBuffer;
+        SourceBuffer.prototype.appendBuffer = function (data) {
+            state.appends += 1;
+            return append.call(this, data);
+        };
+        state.dispose = createDesktopMedia(url, () => video.currentTime, (address) => {
+            state.handed = address;
+            video.src = address;
+            video.play().catch(() => undefined);
+        }, (error) => state.errors.push(String((error && error.message) || error)),
+        token ? { Authorization: 'Bearer ' + token } : undefined);
+        done(true);
+    })().catch((error) => done({ failed: String(error) }));)js";
+
+const char* const kState = R"js(
+    const state = window.__remux;
+    const ranges = [];
+    for (let i = 0; i < state.video.buffered.length; i++)
+        ranges.push([state.video.buffered.start(i), state.video.buffered.end(i)]);
+    const tracks = state.video.audioTracks
+        ? [...state.video.audioTracks].map((t) => t.language) : null;
+    return { handed: state.handed, errors: state.errors, appends: state.appends,
+             time: state.video.currentTime, ranges, tracks, mediaError: state.video.error && state.video.error.code };)js";
+
+// Polls the page's state until the condition holds or the time runs out; the last state either way.
+template <typename Condition>
+Json wait_for(HostSession& host, Condition condition, std::chrono::seconds limit = 60s) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    Json state = host.execute(kState);
+    while (!condition(state) && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(200ms);
+        state = host.execute(kState);
+    }
+    return state;
+}
+
+class RemuxInTheHost : public testing::Test {
+protected:
+    void SetUp() override {
+        if (testing_support::devapi_binary().empty())
+            GTEST_SKIP() << "this build has no devapi";
+        m_chunk = adapter_chunk();
+        ASSERT_FALSE(m_chunk.empty()) << "the interface build has no desktop-media chunk";
+        if (!port_is_free(kServicePort))
+            GTEST_SKIP() << "port " << kServicePort << " is taken by another service";
+        m_service = std::make_unique<DevApi>(kServicePort, testing_support::media_folder());
+        m_host = std::make_unique<HostSession>(CINAVO_HOST_BINARY);
+        m_host->navigate("cinavo://localhost/");
+        m_host->wait_for_document();
+        m_media = m_host->execute_async(kFindMedia, {m_service->origin()});
+        ASSERT_FALSE(m_media.contains("failed")) << m_media;
+        ASSERT_EQ(m_media["sizes"].size(), 2u) << m_media;
+    }
+
+    void start(const std::string& path) {
+        Json started =
+            m_host->execute_async(kStart, {m_chunk, m_service->origin() + path, m_media["token"]});
+        ASSERT_EQ(started, true) << started;
+    }
+
+    std::string m_chunk;
+    std::unique_ptr<DevApi> m_service;
+    std::unique_ptr<HostSession> m_host;
+    Json m_media;
+};
+
+TEST_F(RemuxInTheHost, AMatroskaPlaysWithItsDefaultAudioTrack) {
+    start(m_media["twoAudio"]);
+    Json state = wait_for(*m_host, [](const Json& s) { return s["time"].get<double>() > 2; });
+    EXPECT_TRUE(state["handed"].get<std::string>().starts_with("blob:")) << state;
+    EXPECT_TRUE(state["errors"].empty()) << state;
+    EXPECT_GT(state["time"].get<double>(), 2) << state;
+    // The default-flagged track is the second one of the file, the Persian dub.
+    EXPECT_EQ(state["tracks"], Json::array({"fa"})) << state;
+    // Conversion runs about 25 seconds ahead of playback, not to the end of the file.
+    Json later = wait_for(
+        *m_host, [](const Json&) { return false; }, 3s);
+    ASSERT_FALSE(later["ranges"].empty()) << later;
+    double buffered_end = later["ranges"].back()[1].get<double>();
+    EXPECT_GT(buffered_end, later["time"].get<double>() + 20) << later;
+    EXPECT_LT(buffered_end, later["time"].get<double>() + 45) << later;
+}
+
+TEST_F(RemuxInTheHost, SeekingPastTheConvertedMediaRestartsAtTheKeyFrameBeforeTheTarget) {
+    start(m_media["twoAudio"]);
+    wait_for(*m_host, [](const Json& s) { return s["time"].get<double>() > 1; });
+    m_host->execute("window.__remux.video.currentTime = 80;");
+    Json state = wait_for(*m_host, [](const Json& s) { return s["time"].get<double>() > 81; });
+    EXPECT_GT(state["time"].get<double>(), 81) << state;
+    bool starts_at_key_frame = false;
+    // Key frames every 3 seconds from the start: the one at or before 80 is at 78 (its first
+    // frame shown a few frames later).
+    for (const Json& range : state["ranges"])
+        starts_at_key_frame |= range[0].get<double>() >= 78 && range[0].get<double>() < 78.2;
+    EXPECT_TRUE(starts_at_key_frame) << state;
+    EXPECT_TRUE(state["errors"].empty()) << state;
+}
+
+TEST_F(RemuxInTheHost, WebMAndMp4AreHandedBackUnconverted) {
+    for (const char* kind : {"webm", "mp4"}) {
+        std::string path = m_media[kind];
+        start(path);
+        Json state = wait_for(*m_host, [](const Json& s) { return !s["handed"].is_null(); });
+        EXPECT_EQ(state["handed"], m_service->origin() + path) << kind;
+        EXPECT_EQ(state["appends"], 0) << kind;
+        m_host->execute("window.__remux.dispose(); window.__remux.video.remove();");
+    }
+}
+
+TEST_F(RemuxInTheHost, AVideoOnlyMatroskaFailsWithAMissingTrack) {
+    start(m_media["videoOnly"]);
+    Json state = wait_for(*m_host, [](const Json& s) { return !s["errors"].empty(); });
+    EXPECT_EQ(state["errors"], Json::array({"Missing media track"})) << state;
+    EXPECT_TRUE(state["handed"].is_null()) << state;
+}
+
+TEST_F(RemuxInTheHost, LeavingDuringAConversionAppendsNothingMore) {
+    start(m_media["twoAudio"]);
+    wait_for(*m_host, [](const Json& s) { return s["appends"].get<int>() >= 1; });
+    m_host->execute("window.__remux.dispose();");
+    Json at_dispose = m_host->execute(kState);
+    Json later = wait_for(
+        *m_host, [](const Json&) { return false; }, 3s);
+    EXPECT_EQ(later["appends"], at_dispose["appends"]) << later;
+    EXPECT_TRUE(later["errors"].empty()) << later;
+}
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+// The service cuts the first answer after a quarter of a megabyte; the reader asks again from
+// the byte it reached and playback goes on.
+TEST(RemuxResume, ABodyCutMidTransferIsResumedAndPlaybackGoesOn) {
+    const std::string file = read_file(testing_support::media_folder() / "h264-aac-2audio.mkv");
+    ASSERT_FALSE(file.empty());
+    constexpr std::size_t kCut = 256 * 1024;
+    int answered = 0;
+    if (!port_is_free(kServicePort))
+        GTEST_SKIP() << "port " << kServicePort << " is taken by another service";
+    ScriptedServer::Script script = [&](const std::string& request) -> std::string {
+        // The page's own screens ask the service too; only the media address gets an answer.
+        if (!request.starts_with("GET /media/files/cut.mkv "))
+            return "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
+        auto at = request.find("ange: bytes=");
+        std::size_t from = at == std::string::npos ? 0 : std::stoul(request.substr(at + 12));
+        std::string range = "Content-Range: bytes " + std::to_string(from) + "-" +
+                            std::to_string(file.size() - 1) + "/" + std::to_string(file.size()) +
+                            "\r\n";
+        std::string answer = "HTTP/1.1 206 Partial Content\r\nContent-Type: video/x-matroska\r\n" +
+                             range + "Content-Length: " + std::to_string(file.size() - from) +
+                             "\r\n";
+        if (answered++ == 0)
+            return answer + "Connection: close\r\n\r\n" + file.substr(from, kCut);
+        return answer + "\r\n" + file.substr(from);
+    };
+    // The previous test's service may still be letting go of the port.
+    std::unique_ptr<ScriptedServer> service;
+    for (int attempt = 0; !service; ++attempt) {
+        try {
+            service = std::make_unique<ScriptedServer>(script, kServicePort);
+        } catch (const std::runtime_error&) {
+            if (attempt == 50)
+                throw;
+            std::this_thread::sleep_for(200ms);
+        }
+    }
+    HostSession host(CINAVO_HOST_BINARY);
+    host.navigate("cinavo://localhost/");
+    host.wait_for_document();
+    std::string chunk = adapter_chunk();
+    ASSERT_FALSE(chunk.empty());
+    Json started =
+        host.execute_async(kStart, {chunk, service->origin() + "/media/files/cut.mkv", nullptr});
+    ASSERT_EQ(started, true) << started;
+    Json state = wait_for(host, [](const Json& s) { return s["time"].get<double>() > 2; });
+    EXPECT_GT(state["time"].get<double>(), 2) << state;
+    EXPECT_TRUE(state["errors"].empty()) << state;
+    // The resumption asks from the byte reached, which is at most where the cut fell.
+    bool resumed = false;
+    std::string ranges;
+    for (const std::string& request : service->requests()) {
+        if (!request.starts_with("GET /media/"))
+            continue;
+        auto at = request.find("ange: bytes=");
+        std::size_t from = at == std::string::npos ? 0 : std::stoul(request.substr(at + 12));
+        ranges += std::to_string(from) + " ";
+        resumed |= from > 0 && from <= kCut;
+    }
+    EXPECT_TRUE(resumed) << "requests from bytes: " << ranges;
+}
+
+} // namespace
+} // namespace cinavo

@@ -1,0 +1,146 @@
+import { ALL_FORMATS, Input, MATROSKA, UrlSource } from 'mediabunny';
+import { ApiError } from '../client/apiError';
+import { playbackFetch } from '../client/transport';
+import { evictionEnd, FEED, moveCursor, wantsPiece } from './remux/feedRules';
+import { openTracks, PieceMaker } from './remux/pieceMaker';
+import { RemuxError } from './remux/remuxError';
+
+// The web view plays no Matroska through a media source, so this module turns a Matroska file into
+// fragmented MP4 pieces while it plays. It is its own chunk (with the media kit), loaded only in
+// the desktop host.
+
+const READ_CACHE_BYTES = 16 * 1024 * 1024;
+const RETRY_DELAY_S = 1;
+
+export type DesktopMediaHeaders = Record<string, string>;
+
+// One connection at a time keeps the reader's memory and traffic bounded for files of any length.
+// A failed request is tried once more; a body that breaks off is resumed for as long as it
+// keeps breaking (the kit asks with attempt 1 each time). A refused address is final.
+function openReader(url: string, headers: DesktopMediaHeaders | undefined, onUnhandled: (error: unknown) => void) {
+  return new UrlSource(url, {
+    fetchFn: playbackFetch,
+    requestInit: headers ? { headers } : {},
+    maxCacheSize: READ_CACHE_BYTES,
+    parallelism: 1,
+    getRetryDelay: (attempts, error) => (attempts <= 1 && !(error instanceof ApiError) ? RETRY_DELAY_S : null),
+    handleUnhandledError: onUnhandled,
+  });
+}
+
+// Runs one update of the buffer to its end; the listeners go in every case.
+export function updateBuffer(buffer: SourceBuffer, start: () => void): Promise<void> {
+  return new Promise((resolve, reject) => {
+    const finished = () => {
+      stop();
+      resolve();
+    };
+    const failed = () => {
+      stop();
+      reject(new RemuxError('Media buffer failed'));
+    };
+    const stop = () => {
+      buffer.removeEventListener('updateend', finished);
+      buffer.removeEventListener('error', failed);
+      buffer.removeEventListener('abort', failed);
+    };
+    buffer.addEventListener('updateend', finished, { once: true });
+    buffer.addEventListener('error', failed, { once: true });
+    buffer.addEventListener('abort', failed, { once: true });
+    try {
+      start();
+    } catch (error) {
+      stop();
+      reject(error);
+    }
+  });
+}
+
+function untilOpen(source: MediaSource): Promise<void> {
+  if (source.readyState === 'open') return Promise.resolve();
+  return new Promise((resolve) => source.addEventListener('sourceopen', () => resolve(), { once: true }));
+}
+
+export function createDesktopMedia(
+  url: string,
+  getPosition: () => number,
+  onSource: (address: string) => void,
+  onError: (error: unknown) => void,
+  headers?: DesktopMediaHeaders,
+): () => void {
+  let disposed = false;
+  let failed = false;
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  let mediaSource: MediaSource | null = null;
+  let address: string | null = null;
+  let maker: PieceMaker | null = null;
+
+  const fail = (error: unknown) => {
+    if (disposed) return;
+    failed = true;
+    clearTimeout(timer);
+    onError(error);
+  };
+  const input = new Input({ source: openReader(url, headers, fail), formats: ALL_FORMATS });
+
+  const pass = async (buffer: SourceBuffer, duration: number, cursor: number): Promise<number> => {
+    const position = getPosition();
+    const next = moveCursor(cursor, position);
+    if (!maker || !wantsPiece(next, position, duration)) return next;
+    const piece = await maker.make(next);
+    if (!piece || disposed) return next;
+    const evictTo = evictionEnd(position);
+    if (evictTo !== null && buffer.buffered.length > 0) {
+      await updateBuffer(buffer, () => buffer.remove(0, evictTo));
+      if (disposed) return next;
+    }
+    await updateBuffer(buffer, () => buffer.appendBuffer(piece.bytes));
+    return piece.end;
+  };
+
+  const feed = (buffer: SourceBuffer, duration: number, cursor: number) => {
+    if (disposed || failed) return;
+    pass(buffer, duration, cursor).then((next) => {
+      if (disposed || failed) return;
+      timer = setTimeout(() => feed(buffer, duration, next), FEED.passIntervalMs);
+    }, fail);
+  };
+
+  const open = async () => {
+    if ((await input.getFormat()) !== MATROSKA) {
+      if (!disposed) onSource(url);
+      input.dispose();
+      return;
+    }
+    const { tracks, codecs } = await openTracks(input);
+    const mimeType = `video/mp4; codecs="${codecs}"`;
+    if (!MediaSource.isTypeSupported(mimeType)) throw new RemuxError('Unsupported codec');
+    const duration = await input.getDurationFromMetadata();
+    if (duration === null || !Number.isFinite(duration) || duration <= 0) throw new RemuxError('Missing duration');
+    if (disposed) return;
+    mediaSource = new MediaSource();
+    address = URL.createObjectURL(mediaSource);
+    onSource(address);
+    await untilOpen(mediaSource);
+    if (disposed) return;
+    // The duration goes first: the player's timeline is the file's from the start, whichever
+    // stretch is appended first.
+    mediaSource.duration = duration;
+    const buffer = mediaSource.addSourceBuffer(mimeType);
+    maker = new PieceMaker(tracks, duration, () => disposed);
+    feed(buffer, duration, 0);
+  };
+  open().catch(fail);
+
+  return () => {
+    if (disposed) return;
+    disposed = true;
+    clearTimeout(timer);
+    maker?.dispose();
+    input.dispose();
+    if (mediaSource?.readyState === 'open') {
+      for (const buffer of Array.from(mediaSource.sourceBuffers)) if (buffer.updating) buffer.abort();
+    }
+    if (address) URL.revokeObjectURL(address);
+  };
+}

@@ -1,0 +1,162 @@
+// @vitest-environment node
+import { execFileSync } from 'node:child_process';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { ALL_FORMATS, BufferSource, EncodedPacketSink, FilePathSource, Input, MP4, type InputTrack } from 'mediabunny';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { evictionEnd, moveCursor, wantsPiece } from './feedRules';
+import { openTracks, PieceMaker, type Piece } from './pieceMaker';
+
+const repo = fileURLToPath(new URL('../../../../', import.meta.url));
+const media = process.env.CINAVO_MEDIA_DIR ?? execFileSync(join(repo, 'scripts/media.sh'), { encoding: 'utf8' }).trim();
+
+interface Timeline {
+  video: { timestamp: number; key: boolean }[];
+  audio: number[];
+}
+
+async function timestamps(track: InputTrack | null): Promise<{ timestamp: number; key: boolean }[]> {
+  if (!track) throw new Error('missing track');
+  const list = [];
+  for await (const packet of new EncodedPacketSink(track).packets()) {
+    list.push({ timestamp: packet.timestamp, key: packet.type === 'key' });
+  }
+  return list;
+}
+
+async function timelineOf(input: Input): Promise<Timeline> {
+  const video = await timestamps(await input.getPrimaryVideoTrack());
+  const audio = await timestamps(await input.getPrimaryAudioTrack());
+  return { video, audio: audio.map((packet) => packet.timestamp) };
+}
+
+// Matroska keeps whole milliseconds; the MP4 time scale brings a rounding far below that.
+const ms = (time: number) => Math.round(time * 1000) / 1000;
+
+async function readPiece(piece: Piece): Promise<Timeline> {
+  const input = new Input({ source: new BufferSource(piece.bytes), formats: [MP4] });
+  try {
+    const { video, audio } = await timelineOf(input);
+    return { video: video.map((packet) => ({ ...packet, timestamp: ms(packet.timestamp) })), audio };
+  } finally {
+    input.dispose();
+  }
+}
+
+function openFile(name: string): Input {
+  return new Input({ source: new FilePathSource(join(media, name)), formats: ALL_FORMATS });
+}
+
+describe('pieces of the two-audio Matroska', () => {
+  const input = openFile('h264-aac-2audio.mkv');
+  let source: Timeline;
+  let duration: number;
+  let maker: PieceMaker;
+
+  beforeAll(async () => {
+    source = await timelineOf(input);
+    duration = (await input.getDurationFromMetadata()) ?? NaN;
+    maker = new PieceMaker((await openTracks(input)).tracks, duration, () => false);
+  });
+  afterAll(() => input.dispose());
+
+  async function piecesFrom(start: number, count = Infinity): Promise<{ start: number; timeline: Timeline }[]> {
+    const pieces = [];
+    for (let cursor = start; cursor < duration && pieces.length < count;) {
+      const piece = await maker.make(cursor);
+      if (!piece) throw new Error('no piece');
+      pieces.push({ start: cursor, timeline: await readPiece(piece) });
+      cursor = piece.end;
+    }
+    return pieces;
+  }
+
+  it('takes the default-flagged audio track, not the first one', async () => {
+    const audio = await input.getAudioTracks();
+    const primary = await input.getPrimaryAudioTrack();
+    expect(audio).toHaveLength(2);
+    expect(primary).toBe(audio[1]);
+    expect((await openTracks(input)).codecs).toMatch(/^avc1\.[0-9A-F]{6}, mp4a\.40\.2$/i);
+  });
+
+  it('tiles the whole file from key frame to key frame, at most 12 seconds a piece, timestamps unchanged', async () => {
+    const pieces = await piecesFrom(0);
+    const video = pieces.flatMap((piece) => piece.timeline.video);
+    expect(video.map((packet) => packet.timestamp)).toEqual(source.video.map((packet) => packet.timestamp));
+    for (const { timeline } of pieces) {
+      expect(timeline.video[0]?.key).toBe(true);
+      const times = timeline.video.map((packet) => packet.timestamp);
+      expect(Math.max(...times) - Math.min(...times)).toBeLessThanOrEqual(12);
+    }
+    expect(pieces.length).toBeGreaterThanOrEqual(Math.ceil(duration / 12));
+
+    // Audio starts at the last frame at or before the first key frame and is put back on its frame
+    // grid: within a millisecond of the file, and every later frame exactly once.
+    const audio = pieces.flatMap((piece) => piece.timeline.audio);
+    const expected = source.audio.slice(source.audio.findLastIndex((time) => time <= (video[0]?.timestamp ?? 0)));
+    expect(audio).toHaveLength(expected.length);
+    audio.forEach((time, i) => expect(Math.abs(time - (expected[i] ?? NaN))).toBeLessThanOrEqual(0.001));
+  });
+
+  it('lets consecutive pieces meet in the audio with neither overlap nor gap', async () => {
+    const pieces = await piecesFrom(0);
+    const step = 1024 / 48000;
+    for (let i = 1; i < pieces.length; i++) {
+      const before = pieces[i - 1]?.timeline.audio ?? [];
+      const after = pieces[i]?.timeline.audio ?? [];
+      expect((after[0] ?? NaN) - (before[before.length - 1] ?? NaN)).toBeCloseTo(step, 6);
+    }
+  });
+
+  it.each([
+    ['inside the file', 50],
+    ['before the first frame', 0],
+    ['exactly on a key frame', 36],
+  ])('starts a piece for a cursor %s at the key frame at or before it', async (_case, cursor) => {
+    const [piece] = await piecesFrom(cursor, 1);
+    const keyAtOrBefore = source.video.filter((packet) => packet.key && packet.timestamp <= cursor).pop();
+    expect(piece?.timeline.video[0]?.timestamp).toBe(keyAtOrBefore?.timestamp ?? source.video[0]?.timestamp);
+    const audioStart = source.audio.filter((time) => time <= (piece?.timeline.video[0]?.timestamp ?? 0)).pop();
+    expect(Math.abs((piece?.timeline.audio[0] ?? NaN) - (audioStart ?? source.audio[0] ?? NaN))).toBeLessThanOrEqual(
+      0.001,
+    );
+  });
+
+  it('continues correctly after a jump back, dropping what it had read ahead', async () => {
+    const ahead = await piecesFrom(60, 2);
+    const back = await piecesFrom(12, 2);
+    expect(ahead[1]?.timeline.video[0]?.timestamp).toBeGreaterThan(60);
+    const start = source.video.findLastIndex((packet) => packet.key && packet.timestamp <= 12);
+    const expected = source.video.slice(start, start + back.flatMap((piece) => piece.timeline.video).length);
+    expect(back.flatMap((piece) => piece.timeline.video)).toEqual(expected);
+  });
+});
+
+describe('the cursor', () => {
+  it.each([
+    // [cursor, position, next cursor]
+    [40, 40.5, 40],
+    [40, 41, 40],
+    [40, 41.01, 41.01],
+    [40, 90, 90],
+    [40, 5.01, 40],
+    [40, 5, 40],
+    [40, 4.99, 4.99],
+  ])('at %d with playback at %d moves to %d', (cursor, position, next) => {
+    expect(moveCursor(cursor, position)).toBe(next);
+  });
+
+  it.each([
+    // [cursor, position, duration, converts]
+    [0, 0, 120, true],
+    [24.9, 0, 120, true],
+    [25, 0, 120, false],
+    [120, 110, 120, false],
+  ])('at %d with playback at %d of %d converts: %s', (cursor, position, duration, converts) => {
+    expect(wantsPiece(cursor, position, duration)).toBe(converts);
+  });
+
+  it('removes media more than a minute behind, once playback has passed a minute', () => {
+    expect([evictionEnd(60), evictionEnd(61), evictionEnd(200)]).toEqual([null, 1, 140]);
+  });
+});

@@ -1,0 +1,300 @@
+import {
+  BufferTarget,
+  EncodedAudioPacketSource,
+  EncodedPacketSink,
+  EncodedVideoPacketSource,
+  Mp4OutputFormat,
+  Output,
+  type AudioCodec,
+  type Input,
+  type EncodedPacket,
+  type VideoCodec,
+} from 'mediabunny';
+import { RemuxError } from './remuxError';
+
+export const PIECE_SECONDS = 12;
+const AAC_FRAME_SAMPLES = 1024;
+
+export interface PieceTracks {
+  video: { codec: VideoCodec; config: VideoDecoderConfig; sink: EncodedPacketSink };
+  audio: { codec: AudioCodec; config: AudioDecoderConfig; sink: EncodedPacketSink; languageCode: string };
+}
+
+// The primary tracks with what muxing them needs, and their codec parameters for a MIME type.
+export async function openTracks(input: Input): Promise<{ tracks: PieceTracks; codecs: string }> {
+  const video = await input.getPrimaryVideoTrack();
+  const audio = await input.getPrimaryAudioTrack();
+  if (!video || !audio) throw new RemuxError('Missing media track');
+  const [videoConfig, audioConfig, videoCodecs, audioCodecs] = await Promise.all([
+    video.getDecoderConfig(),
+    audio.getDecoderConfig(),
+    video.getCodecParameterString(),
+    audio.getCodecParameterString(),
+  ]);
+  if (!video.codec || !audio.codec || !videoConfig || !audioConfig || !videoCodecs || !audioCodecs) {
+    throw new RemuxError('Unsupported codec');
+  }
+  return {
+    codecs: `${videoCodecs}, ${audioCodecs}`,
+    tracks: {
+      video: { codec: video.codec, config: videoConfig, sink: new EncodedPacketSink(video) },
+      audio: {
+        codec: audio.codec,
+        config: audioConfig,
+        sink: new EncodedPacketSink(audio),
+        languageCode: audio.languageCode,
+      },
+    },
+  };
+}
+
+export interface Piece {
+  // One complete fragmented MP4: initialisation segment and fragments.
+  bytes: ArrayBuffer;
+  // Media time where the next piece begins (the duration when this is the last piece).
+  end: number;
+}
+
+// Packets read ahead of a piece first, then the rest of a forward iteration.
+class PacketStream {
+  constructor(
+    private readonly ahead: EncodedPacket[],
+    private readonly rest: AsyncGenerator<EncodedPacket, void>,
+  ) {}
+
+  async next(): Promise<EncodedPacket | null> {
+    const buffered = this.ahead.shift();
+    if (buffered) return buffered;
+    const result = await this.rest.next();
+    return result.done ? null : result.value;
+  }
+
+  // The same iteration with packets already read put back in front of it.
+  withAhead(packets: EncodedPacket[]): PacketStream {
+    return new PacketStream([...packets, ...this.ahead], this.rest);
+  }
+
+  close(): void {
+    void this.rest.return(undefined).catch(() => undefined);
+  }
+}
+
+interface Carry {
+  // The media time at which the next piece continues this one's reading.
+  time: number;
+  video: PacketStream;
+  audio: PacketStream;
+}
+
+// The audio end is known only once the video has found its end key frame; until then every key
+// frame found within the piece's length is a lower bound, which lets the audio keep pace with the
+// video through the same stretch of the file.
+class PieceEnd {
+  private low = -Infinity;
+  private final: number | null = null;
+  private wake: (() => void) | null = null;
+
+  raise(time: number): void {
+    this.low = time;
+    this.notify();
+  }
+
+  settle(time: number): void {
+    this.final = time;
+    this.notify();
+  }
+
+  async includes(time: number): Promise<boolean> {
+    for (;;) {
+      if (time <= this.low) return true;
+      if (this.final !== null) return time <= this.final;
+      await new Promise<void>((resolve) => (this.wake = resolve));
+    }
+  }
+
+  private notify(): void {
+    const wake = this.wake;
+    this.wake = null;
+    wake?.();
+  }
+}
+
+// Turns stretches of a Matroska file into fragmented MP4 pieces, from key frame to key frame. A
+// linear play-through reads the file forward once: each piece reads on past its end key frame to
+// find it, and the next piece starts from what was read ahead instead of looking it up again.
+export class PieceMaker {
+  private carry: Carry | null = null;
+  private audioOrigin: number | null = null;
+  private readonly audioStep: number | null;
+
+  constructor(
+    private readonly tracks: PieceTracks,
+    private readonly duration: number,
+    private readonly isDisposed: () => boolean,
+  ) {
+    const { codec, config } = tracks.audio;
+    this.audioStep = codec === 'aac' ? AAC_FRAME_SAMPLES / config.sampleRate : null;
+  }
+
+  // Builds the piece that holds the cursor `from`; null when it was disposed meanwhile.
+  async make(from: number): Promise<Piece | null> {
+    const { video, audio } = this.tracks;
+    const carry = this.takeCarry(from);
+    const startKey = carry ? null : ((await video.sink.getKeyPacket(from)) ?? (await video.sink.getFirstKeyPacket()));
+    if (!carry && !startKey) throw new RemuxError('Missing keyframe');
+    this.audioOrigin ??= (await audio.sink.getFirstPacket())?.timestamp ?? 0;
+
+    const output = new Output({ format: new Mp4OutputFormat({ fastStart: 'fragmented' }), target: new BufferTarget() });
+    const videoSource = new EncodedVideoPacketSource(video.codec);
+    const audioSource = new EncodedAudioPacketSource(audio.codec);
+    output.addVideoTrack(videoSource);
+    // The language goes along, so the player can name the one audio track it gets.
+    output.addAudioTrack(audioSource, { languageCode: audio.languageCode });
+    let finalised = false;
+    const end = new PieceEnd();
+    try {
+      await output.start();
+      const videoStream = carry?.video ?? new PacketStream([], video.sink.packets(startKey ?? undefined));
+      const audioStream = carry ? Promise.resolve(carry.audio) : this.openAudio(startKey);
+      const [videoSide, audioSide] = await Promise.allSettled([
+        this.addVideo(videoStream, videoSource, end),
+        audioStream.then((stream) => this.addAudio(stream, audioSource, end)),
+      ]);
+      const ahead = {
+        video: videoSide.status === 'fulfilled' ? videoSide.value.ahead : null,
+        audio: audioSide.status === 'fulfilled' ? audioSide.value : null,
+      };
+      if (videoSide.status === 'rejected' || audioSide.status === 'rejected' || this.isDisposed()) {
+        ahead.video?.close();
+        ahead.audio?.close();
+        if (videoSide.status === 'rejected') throw videoSide.reason;
+        if (audioSide.status === 'rejected') throw audioSide.reason;
+        return null;
+      }
+      videoSource.close();
+      audioSource.close();
+      await output.finalize();
+      finalised = true;
+      if (ahead.video && ahead.audio) {
+        this.carry = { time: videoSide.value.end, video: ahead.video, audio: ahead.audio };
+      } else {
+        ahead.video?.close();
+        ahead.audio?.close();
+      }
+      const bytes = (output.target as BufferTarget).buffer ?? new ArrayBuffer(0);
+      return { bytes, end: videoSide.value.end };
+    } finally {
+      if (!finalised) await output.cancel().catch(() => undefined);
+    }
+  }
+
+  dispose(): void {
+    this.dropCarry();
+  }
+
+  private takeCarry(from: number): Carry | null {
+    const carry = this.carry;
+    this.carry = null;
+    if (carry?.time === from) return carry;
+    carry?.video.close();
+    carry?.audio.close();
+    return null;
+  }
+
+  private dropCarry(): void {
+    this.takeCarry(NaN);
+  }
+
+  // Adds the video from the start key frame up to, not including, the end key frame: the last
+  // key frame at most PIECE_SECONDS after the start, else the next one after the start.
+  private async addVideo(
+    stream: PacketStream,
+    source: EncodedVideoPacketSource,
+    end: PieceEnd,
+  ): Promise<{ end: number; ahead: PacketStream | null }> {
+    const read: EncodedPacket[] = [];
+    let added = 0;
+    let endIndex = -1;
+    const addUpTo = async (index: number) => {
+      for (; added < index && !this.isDisposed(); added++) {
+        const packet = read[added];
+        if (packet) await source.add(packet, added === 0 ? { decoderConfig: this.tracks.video.config } : undefined);
+      }
+    };
+    try {
+      const first = await stream.next();
+      // A piece without video would leave the media source nothing to start from.
+      if (!first) throw new RemuxError('Missing keyframe');
+      read.push(first);
+      const limit = first.timestamp + PIECE_SECONDS;
+      while (!this.isDisposed()) {
+        const packet = await stream.next();
+        if (!packet) break;
+        read.push(packet);
+        if (packet.type !== 'key' || packet.timestamp <= first.timestamp) continue;
+        if (packet.timestamp > limit) {
+          if (endIndex < 0) endIndex = read.length - 1;
+          break;
+        }
+        endIndex = read.length - 1;
+        end.raise(packet.timestamp);
+        await addUpTo(endIndex);
+      }
+      const endKey = endIndex >= 0 ? read[endIndex] : undefined;
+      const pieceEnd = endKey ? endKey.timestamp : this.duration;
+      end.settle(endKey ? pieceEnd : Infinity);
+      await addUpTo(endKey ? endIndex : read.length);
+      if (!endKey) stream.close();
+      return { end: pieceEnd, ahead: endKey ? stream.withAhead(read.slice(endIndex)) : null };
+    } catch (error) {
+      end.settle(-Infinity);
+      stream.close();
+      throw error;
+    }
+  }
+
+  private async openAudio(startKey: EncodedPacket | null): Promise<PacketStream> {
+    const sink = this.tracks.audio.sink;
+    const start = (await sink.getPacket(startKey?.timestamp ?? 0)) ?? (await sink.getFirstPacket());
+    return new PacketStream([], sink.packets(start ?? undefined));
+  }
+
+  // Adds the audio from the last packet at or before the start key frame up to, not including,
+  // the last packet at or before the piece's end, so that consecutive pieces meet exactly. Returns
+  // the stream positioned at that end packet, where the next piece's audio begins.
+  private async addAudio(
+    stream: PacketStream,
+    source: EncodedAudioPacketSource,
+    end: PieceEnd,
+  ): Promise<PacketStream | null> {
+    let pending = await stream.next();
+    let first = true;
+    try {
+      while (pending && !this.isDisposed()) {
+        const next = await stream.next();
+        // The last packet of the track ends the piece only when the video has no end key frame.
+        const included = next ? await end.includes(next.timestamp) : await end.includes(Infinity);
+        if (!included) return stream.withAhead(next ? [pending, next] : [pending]);
+        await source.add(this.onGrid(pending), first ? { decoderConfig: this.tracks.audio.config } : undefined);
+        first = false;
+        pending = next;
+      }
+      stream.close();
+      return null;
+    } catch (error) {
+      stream.close();
+      throw error;
+    }
+  }
+
+  // Matroska keeps whole milliseconds, so AAC frame steps alternate between two lengths and the
+  // muxer's decode times drift; putting each frame back on its sample grid, anchored on the
+  // track's first packet, gives clean fragments.
+  private onGrid(packet: EncodedPacket): EncodedPacket {
+    const step = this.audioStep;
+    const origin = this.audioOrigin ?? 0;
+    if (step === null) return packet;
+    const timestamp = origin + Math.round((packet.timestamp - origin) / step) * step;
+    return packet.clone({ timestamp, duration: step });
+  }
+}

@@ -1,6 +1,8 @@
 // The desktop host's bridge object; its presence is the only sign that we run inside the host.
 export interface HostBridge {
   invoke(name: string, args?: Record<string, unknown>): Promise<unknown>;
+  // Host events; the callback receives `{event, payload}`. Resolves with the unsubscribe function.
+  listen?(event: string, callback: (delivery: { event: string; payload: unknown }) => void): Promise<() => Promise<void>>;
 }
 
 declare global {

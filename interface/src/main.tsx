@@ -1,6 +1,7 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { getAccessPolicy } from './client/accessPolicy';
+import { hydrateDownloads } from './downloads/downloadManager';
 import { SCREENS } from './screens/registry';
 import { useAuthStore } from './shell/authStore';
 import { loadTypefaces } from './shell/fonts';
@@ -17,6 +18,7 @@ loadTypefaces();
 const parts: StartupParts = {
   ...EMPTY_STARTUP_PARTS,
   bootstrapSession: () => useAuthStore.getState().bootstrap(),
+  hydrateDownloads,
   getAccessPolicy,
 };
 

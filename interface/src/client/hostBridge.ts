@@ -2,7 +2,10 @@
 export interface HostBridge {
   invoke(name: string, args?: Record<string, unknown>): Promise<unknown>;
   // Host events; the callback receives `{event, payload}`. Resolves with the unsubscribe function.
-  listen?(event: string, callback: (delivery: { event: string; payload: unknown }) => void): Promise<() => Promise<void>>;
+  listen?(
+    event: string,
+    callback: (delivery: { event: string; payload: unknown }) => void,
+  ): Promise<() => Promise<void>>;
 }
 
 declare global {

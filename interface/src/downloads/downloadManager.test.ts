@@ -57,8 +57,18 @@ let files: FakeFileService;
 let downloads: ReturnType<ManagerModule['createDownloadManager']>;
 
 // The choices module reads the service address, which the private server sets first.
-function choices() {
-  return getDownloadChoices(film);
+function choiceAt(index: number) {
+  const choice = getDownloadChoices(film)[index];
+  if (!choice) throw new Error(`the film has no choice ${String(index)}`);
+  return choice;
+}
+const plain = () => choiceAt(0);
+const archive = () => choiceAt(1);
+
+function found(id: string) {
+  const item = downloads.findDownload(id);
+  if (!item) throw new Error(`no item ${id}`);
+  return item;
 }
 
 function serveAccess(freeAccess: boolean, subscriptionActive = false) {
@@ -100,8 +110,8 @@ afterEach(() => {
 
 describe('download states', () => {
   it('starts, reports progress, pauses, resumes from the token and completes', async () => {
-    const [choice] = choices();
-    const item = await downloads.enqueueDownload({ title: film, choice: choice! });
+    const choice = plain();
+    const item = await downloads.enqueueDownload({ title: film, choice: choice });
     expect(item).toMatchObject({
       id: 'file-aaaa-11111111',
       title: 'پسربچه',
@@ -139,7 +149,7 @@ describe('download states', () => {
     files.write(item.id, 1000, 1000);
     files.finish(item.id);
     await vi.waitFor(() => expect(downloads.findDownload(item.id)?.status).toBe('completed'));
-    const done = downloads.findDownload(item.id)!;
+    const done = found(item.id);
     expect(done).toMatchObject({ bytesWritten: 1000, totalBytes: 1000, error: null });
     expect(done.completedAt).not.toBeNull();
     expect(done).not.toHaveProperty('resumeData');
@@ -147,29 +157,30 @@ describe('download states', () => {
   });
 
   it('starting a running or finished file again returns its item and starts nothing', async () => {
-    const [choice] = choices();
+    const choice = plain();
     const [first, second] = await Promise.all([
-      downloads.enqueueDownload({ title: film, choice: choice! }),
-      downloads.enqueueDownload({ title: film, choice: choice! }),
+      downloads.enqueueDownload({ title: film, choice: choice }),
+      downloads.enqueueDownload({ title: film, choice: choice }),
     ]);
     expect(second).toBe(first);
     files.finish(first.id);
     await vi.waitFor(() => expect(downloads.findDownload(first.id)?.status).toBe('completed'));
-    expect((await downloads.enqueueDownload({ title: film, choice: choice! })).status).toBe('completed');
+    expect((await downloads.enqueueDownload({ title: film, choice: choice })).status).toBe('completed');
     expect(files.runs).toHaveLength(1);
   });
 
   it('a failed transfer keeps its message; starting it again replaces the item and its partial file', async () => {
-    const [choice, other] = choices();
-    const item = await downloads.enqueueDownload({ title: film, choice: choice! });
-    await downloads.enqueueDownload({ title: film, choice: other! });
+    const choice = plain();
+    const other = archive();
+    const item = await downloads.enqueueDownload({ title: film, choice: choice });
+    await downloads.enqueueDownload({ title: film, choice: other });
     files.write(item.id, 400, 1000);
     files.fail(item.id, 'پاسخ سرور ۵۰۰ بود.');
     await vi.waitFor(() =>
       expect(downloads.findDownload(item.id)).toMatchObject({ status: 'error', error: 'پاسخ سرور ۵۰۰ بود.' }),
     );
     const deleted = vi.spyOn(files, 'deleteFile');
-    const again = await downloads.enqueueDownload({ title: film, choice: choice! });
+    const again = await downloads.enqueueDownload({ title: film, choice: choice });
     expect(deleted).toHaveBeenCalledWith(item.fileName);
     expect(again).toMatchObject({ status: 'downloading', bytesWritten: 0, error: null });
     expect(downloads.getDownloads()[0]).toBe(again);
@@ -177,8 +188,8 @@ describe('download states', () => {
   });
 
   it('a failure without words reads the standard message', async () => {
-    const [choice] = choices();
-    const item = await downloads.enqueueDownload({ title: film, choice: choice! });
+    const choice = plain();
+    const item = await downloads.enqueueDownload({ title: film, choice: choice });
     files.fail(item.id, '');
     await vi.waitFor(() =>
       expect(downloads.findDownload(item.id)?.error).toBe('دانلود فایل انجام نشد. دوباره تلاش کنید.'),
@@ -186,8 +197,8 @@ describe('download states', () => {
   });
 
   it('removing during a transfer leaves no item, no file and nothing from the late failure', async () => {
-    const [choice] = choices();
-    const item = await downloads.enqueueDownload({ title: film, choice: choice! });
+    const choice = plain();
+    const item = await downloads.enqueueDownload({ title: film, choice: choice });
     files.write(item.id, 300, 1000);
     await downloads.removeDownload(item.id);
     expect(files.isRunning(item.id)).toBe(false);
@@ -198,8 +209,8 @@ describe('download states', () => {
   });
 
   it('a stored download that was running resumes from its stored token after a restart', async () => {
-    const [choice] = choices();
-    const item = await downloads.enqueueDownload({ title: film, choice: choice! });
+    const choice = plain();
+    const item = await downloads.enqueueDownload({ title: film, choice: choice });
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
     files.write(item.id, 600, 1000);
     files.write(item.id, 700, 1000);
@@ -214,8 +225,8 @@ describe('download states', () => {
   });
 
   it('resuming a file the title no longer offers fails and leaves the item as it was', async () => {
-    const [choice] = choices();
-    const item = await downloads.enqueueDownload({ title: film, choice: choice! });
+    const choice = plain();
+    const item = await downloads.enqueueDownload({ title: film, choice: choice });
     await downloads.pauseDownload(item.id);
     api.on('/api/v1/movies/the-kid', json(200, envelope({ ...rawFilm, downloads: [] })));
     await expect(downloads.resumeDownload(item.id)).rejects.toThrow('فایل این فیلم دیگر برای دانلود در دسترس نیست.');
@@ -226,8 +237,8 @@ describe('download states', () => {
 
 describe('saving', () => {
   it('writes progress at most once a second and any other change at once', async () => {
-    const [choice] = choices();
-    const item = await downloads.enqueueDownload({ title: film, choice: choice! });
+    const choice = plain();
+    const item = await downloads.enqueueDownload({ title: film, choice: choice });
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
     const writes = vi.spyOn(Storage.prototype, 'setItem');
     for (const written of [100, 200, 300]) files.write(item.id, written, 1000);
@@ -290,7 +301,7 @@ describe('download right', () => {
     api.reset();
     serveAccess(freeAccess, subscribed);
     await signIn(role);
-    const start = downloads.enqueueDownload({ title: film, choice: choices()[0]! });
+    const start = downloads.enqueueDownload({ title: film, choice: plain() });
     if (typeof outcome === 'string') {
       await expect(start).rejects.toThrow(outcome);
       expect(files.runs).toEqual([]);
@@ -303,7 +314,7 @@ describe('download right', () => {
   });
 
   it('an archive file downloads from its fresh external address without headers', async () => {
-    await downloads.enqueueDownload({ title: film, choice: choices()[1]! });
+    await downloads.enqueueDownload({ title: film, choice: archive() });
     expect(files.runs[0]?.request).toMatchObject({
       url: `${api.origin}/signed/kid-old.mp4?sig=1`,
       headers: {},
@@ -312,7 +323,7 @@ describe('download right', () => {
 
   it('without a file service every start fails after the right and the address were checked', async () => {
     const hostless = manager.createDownloadManager(() => null);
-    await expect(hostless.enqueueDownload({ title: film, choice: choices()[1]! })).rejects.toThrow(
+    await expect(hostless.enqueueDownload({ title: film, choice: archive() })).rejects.toThrow(
       'دانلود فقط در برنامهٔ دسکتاپ سیناوو ممکن است.',
     );
     const paths = api.requests.map((request) => request.path);

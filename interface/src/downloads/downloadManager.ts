@@ -7,7 +7,12 @@ import { shownTitle, type MediaFile, type Title } from '../client/titles';
 import { tokenStore } from '../client/tokenStore';
 import { isArchiveFile } from '../playback/playbackOptions';
 import { useAuthStore } from '../shell/authStore';
-import { absoluteDownloadAddress, buildDownloadFilename, getDownloadChoices, type DownloadChoice } from './downloadChoices';
+import {
+  absoluteDownloadAddress,
+  buildDownloadFilename,
+  getDownloadChoices,
+  type DownloadChoice,
+} from './downloadChoices';
 import { findFileService, type FileService, type FinishedFile, type TransferProgress } from './fileService';
 import { DOWNLOAD_TEXTS } from './texts';
 
@@ -78,7 +83,9 @@ export function readStoredDownloads(stored: string | null): DownloadItem[] {
         typeof entry.localUri === 'string' &&
         typeof entry.fileId === 'string',
     )
-    .map((item) => (item.status === 'downloading' ? { ...item, status: 'error', error: DOWNLOAD_TEXTS.interrupted } : item));
+    .map((item) =>
+      item.status === 'downloading' ? { ...item, status: 'error', error: DOWNLOAD_TEXTS.interrupted } : item,
+    );
 }
 
 function messageOf(failure: unknown): string | null {
@@ -271,11 +278,7 @@ export function createDownloadManager(findService: () => FileService | null) {
     const transfer: Transfer = { state: 'active' };
     transfers.set(id, transfer);
     change([item, ...items], 'immediate');
-    runTransfer(
-      id,
-      transfer,
-      service.startTransfer({ id, name: fileName, ...address }, progressOf(id, transfer)),
-    );
+    runTransfer(id, transfer, service.startTransfer({ id, name: fileName, ...address }, progressOf(id, transfer)));
     return item;
   };
 

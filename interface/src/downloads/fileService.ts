@@ -33,7 +33,11 @@ export interface FileService {
   chooseDirectory(): Promise<string | null>;
   // Both finish with the file, or with null when the transfer was paused; they reject on failure or cancel.
   startTransfer(request: TransferRequest, onProgress: ProgressCallback): Promise<FinishedFile | null>;
-  resumeTransfer(request: TransferRequest, resumeToken: string, onProgress: ProgressCallback): Promise<FinishedFile | null>;
+  resumeTransfer(
+    request: TransferRequest,
+    resumeToken: string,
+    onProgress: ProgressCallback,
+  ): Promise<FinishedFile | null>;
   // Resolves once the transfer has stopped, with the token that resumes it.
   pauseTransfer(id: string): Promise<string>;
   cancelTransfer(id: string): Promise<void>;
@@ -74,7 +78,11 @@ function readDirectory(result: unknown): string | null {
 }
 
 function createHostFileService(bridge: HostBridge): FileService {
-  const call = (name: string, args: Record<string, unknown> = {}, fallback: string = DOWNLOAD_TEXTS.fileServiceFailed) =>
+  const call = (
+    name: string,
+    args: Record<string, unknown> = {},
+    fallback: string = DOWNLOAD_TEXTS.fileServiceFailed,
+  ) =>
     bridge.invoke(name, args).catch((rejection: unknown) => {
       throw hostFailure(rejection, fallback);
     });

@@ -1,3 +1,4 @@
+import { lazy } from 'react';
 import type { ScreenRegistry } from '../shell/screenRegistry';
 import { CategoriesScreen } from './categories/CategoriesScreen';
 import { CategoryScreen } from './categories/CategoryScreen';
@@ -16,7 +17,7 @@ export const SCREENS: ScreenRegistry = {
   catalog: CategoriesScreen,
   television: tabPlaceholder('television'),
   search: SearchScreen,
-  downloads: tabPlaceholder('downloads'),
+  downloads: lazy(() => import('./downloads/DownloadsScreen').then((module) => ({ default: module.DownloadsScreen }))),
   profile: ProfileScreen,
   category: CategoryScreen,
   title: TitleScreen,
@@ -24,7 +25,9 @@ export const SCREENS: ScreenRegistry = {
   subscription: SubscriptionScreen,
   'subscription-result': PaymentResultScreen,
   watch: BackPlaceholder,
-  'offline-player': BackPlaceholder,
+  'offline-player': lazy(() =>
+    import('./downloads/OfflinePlayerScreen').then((module) => ({ default: module.OfflinePlayerScreen })),
+  ),
   login: LoginScreen,
   tv: BackPlaceholder,
 };

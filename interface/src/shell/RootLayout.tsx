@@ -1,6 +1,7 @@
 import { QueryClientProvider, type QueryClient } from '@tanstack/react-query';
 import { useEffect, useRef } from 'react';
 import { useAccessPolicyPoller } from './accessPolicyPoller';
+import { AlertDialog } from './AlertDialog';
 import { NavigatorProvider, useNavigation } from './navigator';
 import { showsUpdateStrip } from './routes';
 import type { ScreenRegistry } from './screenRegistry';
@@ -58,6 +59,7 @@ export function RootLayout({ queryClient, screens, parts }: RootLayoutProps) {
           <UpdateStripSlot Notice={parts.AppUpdateNotice} />
           <ScreenStack screens={screens} />
         </div>
+        <AlertDialog />
         <StartOnce parts={parts} />
       </NavigatorProvider>
     </QueryClientProvider>

@@ -1,33 +1,23 @@
-import { lazy } from 'react';
+import { lazyScreen } from '../shell/lazyScreen';
 import type { ScreenRegistry } from '../shell/screenRegistry';
-import { CategoriesScreen } from './categories/CategoriesScreen';
-import { CategoryScreen } from './categories/CategoryScreen';
-import { CollectionScreen } from './collection/CollectionScreen';
 import { HomeScreen } from './home/HomeScreen';
-import { LoginScreen } from './login/LoginScreen';
 import { BackPlaceholder, tabPlaceholder } from './Placeholder';
-import { ProfileScreen } from './profile/ProfileScreen';
-import { SearchScreen } from './search/SearchScreen';
-import { PaymentResultScreen } from './subscription/PaymentResultScreen';
-import { SubscriptionScreen } from './subscription/SubscriptionScreen';
-import { TitleScreen } from './title/TitleScreen';
 
+// Home is the tab the window opens on; every other screen comes in its own chunk.
 export const SCREENS: ScreenRegistry = {
   index: HomeScreen,
-  catalog: CategoriesScreen,
+  catalog: lazyScreen(() => import('./categories/CategoriesScreen'), 'CategoriesScreen'),
   television: tabPlaceholder('television'),
-  search: SearchScreen,
-  downloads: lazy(() => import('./downloads/DownloadsScreen').then((module) => ({ default: module.DownloadsScreen }))),
-  profile: ProfileScreen,
-  category: CategoryScreen,
-  title: TitleScreen,
-  collection: CollectionScreen,
-  subscription: SubscriptionScreen,
-  'subscription-result': PaymentResultScreen,
+  search: lazyScreen(() => import('./search/SearchScreen'), 'SearchScreen'),
+  downloads: lazyScreen(() => import('./downloads/DownloadsScreen'), 'DownloadsScreen'),
+  profile: lazyScreen(() => import('./profile/ProfileScreen'), 'ProfileScreen'),
+  category: lazyScreen(() => import('./categories/CategoryScreen'), 'CategoryScreen'),
+  title: lazyScreen(() => import('./title/TitleScreen'), 'TitleScreen'),
+  collection: lazyScreen(() => import('./collection/CollectionScreen'), 'CollectionScreen'),
+  subscription: lazyScreen(() => import('./subscription/SubscriptionScreen'), 'SubscriptionScreen'),
+  'subscription-result': lazyScreen(() => import('./subscription/PaymentResultScreen'), 'PaymentResultScreen'),
   watch: BackPlaceholder,
-  'offline-player': lazy(() =>
-    import('./downloads/OfflinePlayerScreen').then((module) => ({ default: module.OfflinePlayerScreen })),
-  ),
-  login: LoginScreen,
+  'offline-player': lazyScreen(() => import('./downloads/OfflinePlayerScreen'), 'OfflinePlayerScreen'),
+  login: lazyScreen(() => import('./login/LoginScreen'), 'LoginScreen'),
   tv: BackPlaceholder,
 };

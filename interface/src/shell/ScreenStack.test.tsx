@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
-import { useEffect, useState } from 'react';
+import { useEffect, useState, type ComponentType } from 'react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { lazyScreen } from './lazyScreen';
 import { NavigatorProvider, useNavigation, useRouteParams } from './navigator';
 import { ROUTES } from './routes';
 import type { ScreenRegistry } from './screenRegistry';
@@ -24,6 +25,13 @@ const screens = ROUTES.reduce<Partial<ScreenRegistry>>(
   (registry, route) => ({ ...registry, [route.name]: counterScreen(route.name) }),
   {},
 ) as ScreenRegistry;
+
+// The collection screen comes in a chunk of its own that arrives when a test says so.
+let arrive: (module: { Collection: ComponentType }) => void = () => undefined;
+const collectionChunk = new Promise<{ Collection: ComponentType }>((resolve) => {
+  arrive = resolve;
+});
+screens.collection = lazyScreen(() => collectionChunk, 'Collection');
 
 const captured: { navigation?: ReturnType<typeof useNavigation> } = {};
 function Capture() {
@@ -90,5 +98,15 @@ describe('screen stack', () => {
     expect(visibleButtons()).toEqual(['category:drama 1']);
     act(() => navigation.push('category', { key: 'comedy' }));
     expect(visibleButtons()).toEqual(['category:comedy 0']);
+  });
+
+  it('shows the loading state in the own layer of a lazy screen until its chunk arrives, the screen beneath kept', async () => {
+    fireEvent.click(screen.getByRole('button', { name: 'index 0' }));
+    act(() => navigation.push('collection', { id: '7' }));
+    expect(screen.getByRole('progressbar')).toBeTruthy();
+    await act(async () => arrive({ Collection: counterScreen('collection') }));
+    expect(visibleButtons()).toEqual(['collection:7 0']);
+    act(() => navigation.back());
+    expect(visibleButtons()).toEqual(['index 1']);
   });
 });

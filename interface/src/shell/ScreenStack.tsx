@@ -1,4 +1,5 @@
 import { Layer } from './Layer';
+import { ScreenSuspense } from './lazyScreen';
 import { RouteParamsProvider, useNavigatorState } from './navigator';
 import type { ScreenRegistry } from './screenRegistry';
 import { TabFrame } from './TabFrame';
@@ -18,7 +19,9 @@ export function ScreenStack({ screens }: { screens: ScreenRegistry }) {
         return (
           <Layer key={entry.key} visible={index === stack.length - 1} style={{ background: colors.background }}>
             <RouteParamsProvider params={entry.params}>
-              <StackScreen />
+              <ScreenSuspense>
+                <StackScreen />
+              </ScreenSuspense>
             </RouteParamsProvider>
           </Layer>
         );

@@ -1,4 +1,5 @@
 import { Layer } from './Layer';
+import { ScreenSuspense } from './lazyScreen';
 import { usesSideBar } from './layoutRules';
 import { RouteParamsProvider } from './navigator';
 import type { TabEntry } from './navigatorState';
@@ -27,7 +28,9 @@ export function TabFrame({ tab, keptTabs, screens }: TabFrameProps) {
           return (
             <Layer key={key} visible={entry.route === tab.route}>
               <RouteParamsProvider params={entry.params}>
-                <TabScreen />
+                <ScreenSuspense>
+                  <TabScreen />
+                </ScreenSuspense>
               </RouteParamsProvider>
             </Layer>
           );

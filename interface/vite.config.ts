@@ -61,5 +61,8 @@ export default defineConfig({
     emptyOutDir: true,
     target: 'es2022',
     assetsInlineLimit: 0,
+    // Both web views load module scripts and their imports natively; the lazy screens import only
+    // the entry, which is already loaded, so there is nothing to preload ahead.
+    modulePreload: false,
   },
 });

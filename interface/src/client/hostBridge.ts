@@ -1,10 +1,10 @@
 // The desktop host's bridge object; its presence is the only sign that we run inside the host.
 export interface HostBridge {
   invoke(name: string, args?: Record<string, unknown>): Promise<unknown>;
-  // Host events; the callback receives `{event, payload}`. Resolves with the unsubscribe function.
+  // Subscribes to a host event; resolves with the function that ends the subscription.
   listen?(
     event: string,
-    callback: (delivery: { event: string; payload: unknown }) => void,
+    callback: (message: { event: string; payload: unknown }) => void,
   ): Promise<() => Promise<void>>;
 }
 

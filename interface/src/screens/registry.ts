@@ -16,7 +16,7 @@ export const SCREENS: ScreenRegistry = {
   collection: lazyScreen(() => import('./collection/CollectionScreen'), 'CollectionScreen'),
   subscription: lazyScreen(() => import('./subscription/SubscriptionScreen'), 'SubscriptionScreen'),
   'subscription-result': lazyScreen(() => import('./subscription/PaymentResultScreen'), 'PaymentResultScreen'),
-  watch: BackPlaceholder,
+  watch: lazyScreen(() => import('./watch/WatchScreen'), 'default'),
   'offline-player': lazyScreen(() => import('./downloads/OfflinePlayerScreen'), 'OfflinePlayerScreen'),
   login: lazyScreen(() => import('./login/LoginScreen'), 'LoginScreen'),
   tv: BackPlaceholder,

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import {
   currentPath,
+  hasPreviousScreen,
   initialNavigatorState,
   navigatorReducer,
   type NavigatorAction,
@@ -81,5 +82,27 @@ describe('navigator rules', () => {
     expect(currentPath(navigatorReducer(reloaded, { type: 'back' }))).toBe('/');
     expect(currentPath(initialNavigatorState(matchLocation('/category/k')))).toBe('/category/k');
     expect(currentPath(initialNavigatorState(matchLocation('/unknown')))).toBe('/');
+  });
+
+  it('knows whether the top screen has one the user saw beneath it, across replacements', () => {
+    const reloaded = initialNavigatorState(matchLocation('/watch/x'));
+    const replacedAfterReload = navigatorReducer(reloaded, {
+      type: 'replace',
+      route: 'watch',
+      params: { slug: 'x', season: '1' },
+    });
+    const fromProfile = replay([
+      { type: 'push', route: 'profile' },
+      { type: 'push', route: 'watch', params: { slug: 'x' } },
+    ]);
+    const replacedFromProfile = navigatorReducer(fromProfile, {
+      type: 'replace',
+      route: 'watch',
+      params: { slug: 'y' },
+    });
+    const overReloaded = navigatorReducer(reloaded, { type: 'push', route: 'login' });
+    expect(
+      [reloaded, replacedAfterReload, fromProfile, replacedFromProfile, overReloaded].map(hasPreviousScreen),
+    ).toEqual([false, false, true, true, true]);
   });
 });

@@ -12,6 +12,8 @@ export interface StackEntry {
   key: string;
   route: StackRoute;
   params: RouteParams;
+  // False for the screen a reload reopened: nothing the user saw lies beneath it.
+  opened: boolean;
 }
 
 export interface TabEntry {
@@ -44,8 +46,8 @@ function showTab(state: NavigatorState, tab: TabEntry): NavigatorState {
   return { ...state, tab, keptTabs, stack: [] };
 }
 
-function pushScreen(state: NavigatorState, route: StackRoute, params: RouteParams): NavigatorState {
-  const entry: StackEntry = { key: `screen-${state.nextKey}`, route, params };
+function pushScreen(state: NavigatorState, route: StackRoute, params: RouteParams, opened = true): NavigatorState {
+  const entry: StackEntry = { key: `screen-${state.nextKey}`, route, params, opened };
   return { ...state, stack: [...state.stack, entry], nextKey: state.nextKey + 1 };
 }
 
@@ -53,7 +55,7 @@ export function initialNavigatorState(location: Location | null): NavigatorState
   const start: NavigatorState = { tab: HOME, keptTabs: [HOME], stack: [], nextKey: 1 };
   if (!location) return start;
   if (isTabFrameRoute(location.route)) return showTab(start, { route: location.route, params: location.params });
-  return pushScreen(start, location.route, location.params);
+  return pushScreen(start, location.route, location.params, false);
 }
 
 export function navigatorReducer(state: NavigatorState, action: NavigatorAction): NavigatorState {
@@ -66,8 +68,10 @@ export function navigatorReducer(state: NavigatorState, action: NavigatorAction)
     case 'replace': {
       const params = action.params ?? {};
       if (isTabFrameRoute(action.route)) return showTab(state, { route: action.route, params });
-      if (state.stack.length === 0) return pushScreen(state, action.route, params);
-      return pushScreen({ ...state, stack: state.stack.slice(0, -1) }, action.route, params);
+      const replaced = state.stack[state.stack.length - 1];
+      if (!replaced) return pushScreen(state, action.route, params);
+      // The new screen stands where the old one stood, over the same screens.
+      return pushScreen({ ...state, stack: state.stack.slice(0, -1) }, action.route, params, replaced.opened);
     }
     case 'back': {
       if (state.stack.length > 0) return { ...state, stack: state.stack.slice(0, -1) };
@@ -81,6 +85,12 @@ export function navigatorReducer(state: NavigatorState, action: NavigatorAction)
 export function currentLocation(state: NavigatorState): Location {
   const top = state.stack[state.stack.length - 1];
   return top ? { route: top.route, params: top.params } : state.tab;
+}
+
+// Whether going back from the top screen returns to something the user saw before it.
+export function hasPreviousScreen(state: NavigatorState): boolean {
+  const top = state.stack[state.stack.length - 1];
+  return top ? state.stack.length > 1 || top.opened : state.tab.route !== 'index';
 }
 
 export function currentPath(state: NavigatorState): string {

@@ -1,0 +1,279 @@
+import { useQuery } from '@tanstack/react-query';
+import { useCallback, useEffect, useEffectEvent, useMemo, useRef, useState, type PointerEvent } from 'react';
+import { getPlaybackSubtitle, playbackKeys, SUBTITLE_FRESH_MS } from '../../client/playback';
+import type { AudioType, Title } from '../../client/titles';
+import { insideHost, listenHostResize, readHostFullScreen, setHostFullScreen } from '../../playback/hostWindow';
+import { createOverlayVisibility, type OverlayVisibility } from '../../playback/overlayVisibility';
+import {
+  absoluteServiceAddress,
+  distinctAudioTypes,
+  distinctQualities,
+  episodeChips,
+  indexForAudio,
+  indexForQuality,
+  type EpisodeChip,
+  type PlaybackOption,
+} from '../../playback/playbackOptions';
+import { keyTargetOf, playerKeyAction, steppedVolume, type PlayerKeyAction } from '../../playback/playerKeys';
+import type { PlayerSource } from '../../playback/playerSource';
+import { PlayerView, type PlayerHandle, type PlayerSetup, type PlayerStatus } from '../../playback/PlayerView';
+import { cueTextAt, effectiveSubtitle, parseWebVtt, type SubtitleChoice } from '../../playback/subtitles';
+import { useNavigationActions } from '../../shell/navigator';
+import { isTvApp } from '../../shell/theme';
+import { LoadingLayer, SubtitleLine } from './PlayerLayers';
+import { SettingsPanel } from './SettingsPanel';
+import { OverlayControls } from './WatchControls';
+
+interface WatchPlayerProps {
+  slug: string;
+  title: Title | undefined;
+  season: number;
+  episode: number;
+  options: readonly PlaybackOption[];
+  selected: number;
+  source: PlayerSource | null;
+  mayPlay: boolean;
+  subtitleChoice: SubtitleChoice;
+  onChoose: (index: number) => void;
+  onSubtitleChoice: (choice: SubtitleChoice) => void;
+  onPosition: (position: number) => void;
+  onDuration: (duration: number) => void;
+  onLeave: () => void;
+}
+
+const TIME_UPDATE_SECONDS = 0.25;
+
+const WATCH_SETUP = (player: PlayerSetup) => {
+  player.setTimeUpdateInterval(TIME_UPDATE_SECONDS);
+  player.play();
+};
+
+// The host window's full-screen state: read on entering and again after every resize, since the
+// window manager can change it too. Null outside the host, where the page has no window to ask.
+function useHostFullScreen(host: boolean): [boolean | null, () => Promise<void>, (on: boolean) => Promise<void>] {
+  const [fullScreen, setFullScreen] = useState(false);
+  useEffect(() => {
+    if (!host) return undefined;
+    let live = true;
+    const read = () => {
+      readHostFullScreen().then(
+        (value) => {
+          if (live) setFullScreen(value);
+        },
+        () => undefined,
+      );
+    };
+    read();
+    const stop = listenHostResize(read);
+    return () => {
+      live = false;
+      stop();
+    };
+  }, [host]);
+  const set = useCallback(async (on: boolean) => {
+    await setHostFullScreen(on);
+    setFullScreen(on);
+  }, []);
+  const toggle = useCallback(async () => set(!(await readHostFullScreen())), [set]);
+  return [host ? fullScreen : null, toggle, set];
+}
+
+// The overlay's visibility as state, and its rules as functions that stay the same across draws.
+function useOverlay(): [boolean, Omit<OverlayVisibility, 'visible' | 'dispose'>] {
+  const [visible, setVisible] = useState(true);
+  const overlay = useRef<OverlayVisibility | null>(null);
+  useEffect(() => {
+    const created = createOverlayVisibility(setVisible);
+    overlay.current = created;
+    return () => created.dispose();
+  }, []);
+  const rules = useMemo(
+    () => ({
+      scheduleHide: () => overlay.current?.scheduleHide(),
+      show: (panelOpen: boolean) => overlay.current?.show(panelOpen),
+      hold: () => overlay.current?.hold(),
+      pointerDown: (panelOpen: boolean) => overlay.current?.pointerDown(panelOpen),
+      pointerMove: (panelOpen: boolean) => overlay.current?.pointerMove(panelOpen),
+    }),
+    [],
+  );
+  return [visible, rules];
+}
+
+export function WatchPlayer(props: WatchPlayerProps) {
+  const { options, selected, onChoose, onSubtitleChoice } = props;
+  const option = options[selected];
+  const host = insideHost();
+  const { replace } = useNavigationActions();
+  const player = useRef<PlayerHandle>(null);
+  const root = useRef<HTMLDivElement>(null);
+  const [status, setStatus] = useState<PlayerStatus>('idle');
+  const [panelOpen, setPanelOpen] = useState(false);
+  const [line, setLine] = useState('');
+  const [overlayVisible, overlay] = useOverlay();
+  const [hostFullScreen, toggleHostFullScreen, setHostFullScreenOn] = useHostFullScreen(host);
+
+  const tracks = option?.file.subtitles ?? [];
+  const track = effectiveSubtitle(props.subtitleChoice, tracks);
+  const subtitle = useQuery({
+    queryKey: playbackKeys.subtitle(track?.id ?? '', track?.offsetMs ?? 0),
+    queryFn: () => getPlaybackSubtitle(absoluteServiceAddress(track?.playbackUrl ?? ''), track?.offsetMs ?? 0),
+    enabled: track !== null && props.mayPlay,
+    staleTime: SUBTITLE_FRESH_MS,
+  });
+  const text = track === null ? undefined : subtitle.data;
+  const cues = useMemo(() => (text === undefined ? [] : parseWebVtt(text)), [text]);
+
+  const error = status === 'error';
+  const show = () => overlay.show(panelOpen);
+  const closePanel = () => {
+    setPanelOpen(false);
+    overlay.show(false);
+  };
+  const openPanel = () => {
+    overlay.show(true);
+    setPanelOpen(true);
+  };
+  const pickOption = (index: number) => {
+    onChoose(index);
+    setLine('');
+    closePanel();
+  };
+  const pickSubtitle = (id: string | null) => {
+    onSubtitleChoice(id === null ? { kind: 'off' } : { kind: 'track', id });
+    setLine('');
+    closePanel();
+  };
+  const pickEpisode = (chip: EpisodeChip) => {
+    closePanel();
+    replace('watch', { slug: props.slug, season: String(chip.season), episode: String(chip.episode) });
+  };
+  const toggleFullScreen = () => {
+    void toggleHostFullScreen().catch(() => undefined);
+    show();
+  };
+
+  const runKey = useEffectEvent((action: PlayerKeyAction) => {
+    const video = player.current?.video();
+    switch (action.kind) {
+      case 'toggle-play':
+        if (video?.paused) player.current?.play();
+        else video?.pause();
+        break;
+      case 'seek':
+        if (video) video.currentTime = Math.max(0, video.currentTime + action.seconds);
+        break;
+      case 'volume':
+        if (video) video.volume = steppedVolume(video.volume, action.delta);
+        break;
+      case 'mute':
+        if (video) video.muted = !video.muted;
+        break;
+      case 'full-screen':
+        if (host) void toggleHostFullScreen().catch(() => undefined);
+        // The screen rather than the bare video goes full screen, so the subtitle line and the
+        // controls come along.
+        else if (document.fullscreenElement) void document.exitFullscreen().catch(() => undefined);
+        else void root.current?.requestFullscreen().catch(() => undefined);
+        break;
+      case 'escape':
+        if (panelOpen) {
+          closePanel();
+          return;
+        }
+        if (hostFullScreen) void setHostFullScreenOn(false).catch(() => undefined);
+        else if (document.fullscreenElement) void document.exitFullscreen().catch(() => undefined);
+        break;
+    }
+    overlay.show(panelOpen);
+  });
+
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      // A screen pushed above this one (it stays mounted beneath) takes the keys.
+      if (!root.current || root.current.closest('[inert]')) return;
+      const modified = event.ctrlKey || event.altKey || event.metaKey;
+      const action = playerKeyAction(event.code, keyTargetOf(document.activeElement), modified);
+      if (!action) return;
+      event.preventDefault();
+      runKey(action);
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, []);
+
+  const onPointerDown = () => overlay.pointerDown(panelOpen);
+  // Pointer moves count only inside the host; in a browser the video's own controls answer them.
+  const onPointerMove = host ? (_event: PointerEvent) => overlay.pointerMove(panelOpen) : undefined;
+  const controlsDrawn = overlayVisible || panelOpen || isTvApp || error;
+  const episodes = props.title?.type === 'series' ? episodeChips(props.title) : null;
+
+  return (
+    <div
+      ref={root}
+      onPointerDown={onPointerDown}
+      onPointerMove={onPointerMove}
+      style={{ position: 'absolute', inset: 0, overflow: 'hidden', background: '#000000' }}
+    >
+      <div style={{ position: 'absolute', inset: 0, opacity: status === 'readyToPlay' ? 1 : 0 }}>
+        <PlayerView
+          ref={player}
+          source={props.source}
+          setup={WATCH_SETUP}
+          fullScreenControl={!host}
+          onTimeUpdate={(time) => {
+            props.onPosition(time);
+            setLine(cueTextAt(cues, time));
+          }}
+          onSourceLoad={props.onDuration}
+          onStatusChange={setStatus}
+        />
+      </div>
+      {status !== 'readyToPlay' ? (
+        <LoadingLayer
+          error={error}
+          onStart={host && props.source !== null ? () => player.current?.play() : undefined}
+        />
+      ) : null}
+      {line !== '' ? <SubtitleLine text={line} /> : null}
+      {controlsDrawn ? (
+        <OverlayControls
+          transparent={!overlayVisible && !panelOpen && !error}
+          label={option?.label ?? ''}
+          hostFullScreen={hostFullScreen}
+          onLeave={props.onLeave}
+          onToggleFullScreen={toggleFullScreen}
+          onOpenSettings={openPanel}
+          onHold={() => overlay.hold()}
+          onBackBlur={() => overlay.scheduleHide()}
+          onQualityBlur={() => {
+            if (!panelOpen) overlay.scheduleHide();
+          }}
+        />
+      ) : null}
+      {panelOpen ? (
+        <SettingsPanel
+          qualities={distinctQualities(options)}
+          quality={option?.quality}
+          audioTypes={distinctAudioTypes(options)}
+          audio={option?.audio}
+          subtitles={{
+            tracks,
+            effective: track,
+            loading: track !== null && props.mayPlay && subtitle.isPending,
+            error: track !== null && subtitle.isError ? subtitle.error : null,
+            retry: () => void subtitle.refetch(),
+          }}
+          episodes={episodes}
+          season={props.season}
+          episode={props.episode}
+          onClose={closePanel}
+          onQuality={(quality: string) => pickOption(indexForQuality(options, selected, quality))}
+          onAudio={(audio: AudioType) => pickOption(indexForAudio(options, selected, audio))}
+          onSubtitle={pickSubtitle}
+          onEpisode={pickEpisode}
+        />
+      ) : null}
+    </div>
+  );
+}

@@ -1,15 +1,17 @@
 import { ArrowRight } from '@phosphor-icons/react';
-import { useEffect, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { hydrateDownloads } from '../../downloads/downloadManager';
 import { OFFLINE_PLAYER_TEXTS } from '../../downloads/texts';
 import { useDownloads } from '../../downloads/useDownloads';
+import { lockPlaybackOrientation, restoreAppOrientation } from '../../playback/orientation';
+import { createOverlayVisibility, type OverlayVisibility } from '../../playback/overlayVisibility';
+import type { PlayerSource } from '../../playback/playerSource';
+import { PlayerView } from '../../playback/PlayerView';
 import { useNavigationActions, useRouteParams } from '../../shell/navigator';
 import { Pressable } from '../../shell/Pressable';
 import { Screen } from '../../shell/Screen';
 import { ErrorState, LoadingState } from '../../shell/StatusStates';
 import { colors, fonts, spacing } from '../../shell/theme';
-
-const OVERLAY_HIDE_MS = 3_500;
 
 function useHydrated(): boolean {
   const [hydrated, setHydrated] = useState(false);
@@ -27,32 +29,27 @@ function useHydrated(): boolean {
 
 // Shown on entering and after each touch, hidden 3.5 s after it was last shown.
 function useOverlay(): [boolean, () => void] {
-  const [touches, setTouches] = useState(0);
   const [visible, setVisible] = useState(true);
+  const overlay = useRef<OverlayVisibility | null>(null);
   useEffect(() => {
-    const timer = setTimeout(() => setVisible(false), OVERLAY_HIDE_MS);
-    return () => clearTimeout(timer);
-  }, [touches]);
-  return [
-    visible,
-    () => {
-      setVisible(true);
-      setTouches((count) => count + 1);
-    },
-  ];
+    const created = createOverlayVisibility(setVisible);
+    overlay.current = created;
+    return () => created.dispose();
+  }, []);
+  return [visible, () => overlay.current?.show(false)];
 }
 
 function OfflinePlayer({ title, uri }: { title: string; uri: string }) {
   const { back } = useNavigationActions();
   const [overlayVisible, showOverlay] = useOverlay();
+  const source = useMemo<PlayerSource>(() => ({ uri, contentType: 'auto' }), [uri]);
+  useEffect(() => {
+    lockPlaybackOrientation();
+    return restoreAppOrientation;
+  }, []);
   return (
     <div onPointerDown={showOverlay} style={{ position: 'absolute', inset: 0, background: '#000' }}>
-      <video
-        src={uri}
-        autoPlay
-        controls
-        style={{ width: '100%', height: '100%', objectFit: 'contain', display: 'block' }}
-      />
+      <PlayerView source={source} fullScreenControl />
       {overlayVisible ? (
         <div
           style={{

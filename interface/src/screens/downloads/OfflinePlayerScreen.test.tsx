@@ -36,8 +36,8 @@ describe('offline player', () => {
     const { container } = renderScreen(OfflinePlayerScreen, { id: 'done' });
     expect(await screen.findByRole('button', { name: 'بازگشت به دانلودها' })).toBeTruthy();
     expect(screen.getByText('پسربچه')).toBeTruthy();
-    await expect.poll(() => container.querySelector('video')?.getAttribute('src')).toBe(
-      'cinavo://localhost/__downloads/done.mp4',
-    );
+    await expect
+      .poll(() => container.querySelector('video')?.getAttribute('src'))
+      .toBe('cinavo://localhost/__downloads/done.mp4');
   });
 });

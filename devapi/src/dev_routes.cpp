@@ -3,7 +3,10 @@
 #include "request_input.hpp"
 #include "routes.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <regex>
+#include <thread>
 
 namespace devapi {
 
@@ -129,18 +132,35 @@ void add_dev_routes(httplib::Server& server, Context& context) {
         send_json(res, 200, envelope(nullptr));
     });
 
+    // `rate` (bytes per second) slows the answer down so a client can act in the middle of it;
+    // `etag` names the body's version, and an If-Range naming another version gets it whole.
     server.Get(
         "/__dev/bytes", guarded([&](const httplib::Request& req, httplib::Response& res) {
             auto size =
                 static_cast<std::size_t>(integer_param(req, "size", 1024, 0, max_generated_bytes));
-            send_ranged(req, res, size, "application/octet-stream",
-                        [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                            std::string chunk(std::min<std::size_t>(length, 256 * 1024), '\0');
-                            for (std::size_t i = 0; i < chunk.size(); ++i) {
-                                chunk[i] = generated_byte(offset + i);
-                            }
-                            return sink.write(chunk.data(), chunk.size());
-                        });
+            auto rate =
+                static_cast<std::size_t>(integer_param(req, "rate", 0, 0, max_generated_bytes));
+            const std::size_t block = rate == 0 ? 256 * 1024 : std::max<std::size_t>(rate / 10, 1);
+            httplib::Request ranged = req;
+            if (req.has_param("etag")) {
+                std::string etag = "\"" + req.get_param_value("etag") + "\"";
+                res.set_header("ETag", etag);
+                if (req.has_header("If-Range") && req.get_header_value("If-Range") != etag) {
+                    ranged.headers.erase("Range");
+                }
+            }
+            send_ranged(
+                ranged, res, size, "application/octet-stream",
+                [block, rate](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                    std::string chunk(std::min(length, block), '\0');
+                    for (std::size_t i = 0; i < chunk.size(); ++i) {
+                        chunk[i] = generated_byte(offset + i);
+                    }
+                    if (rate != 0) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    }
+                    return sink.write(chunk.data(), chunk.size());
+                });
         }));
 
     server.Get("/__dev/no-content",

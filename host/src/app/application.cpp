@@ -6,6 +6,9 @@
 #include "commands/host_commands.hpp"
 #include "egress/egress_operations.hpp"
 #include "egress/loopback_port.hpp"
+#include "files/directory_picker_gtk.hpp"
+#include "files/downloads_folder.hpp"
+#include "files/file_operations.hpp"
 #include "payment/payment_window_gtk.hpp"
 #include "platform/linux/glib_executor.hpp"
 #include "platform/linux/gobject_handles.hpp"
@@ -78,6 +81,14 @@ int run(Automation automation) {
     // Declared after the main window, so an open payment window goes first at the end.
     payment::PaymentWindows payments(window.native());
     payments.add_operation(dispatcher);
+    // Declared after the main window, so no progress reaches it once it is gone.
+    files::Transfers transfers(
+        egress::build_allow_list(build_config::kApiHost, egress::loopback_api_port()), executor,
+        files::downloads_folder_path(), [&window](const files::TransferProgress& progress) {
+            window.deliver(files::kProgressEvent, files::progress_json(progress));
+        });
+    files::add_file_operations(dispatcher, transfers, files::downloads_folder_path());
+    files::add_directory_picker(dispatcher, window.native());
     window.show();
     gtk_main();
     return 0;

@@ -142,10 +142,14 @@ void MainWindow::on_size_allocate(GtkWidget*, GdkRectangle* area, gpointer data)
         return;
     self.m_last_width = area->width;
     self.m_last_height = area->height;
-    bool subscribed = std::any_of(self.m_listeners.begin(), self.m_listeners.end(),
-                                  [](const auto& item) { return item.second == kResizedEvent; });
+    self.deliver(kResizedEvent, size_json(area->width, area->height));
+}
+
+void MainWindow::deliver(std::string_view event, const Json& payload) {
+    bool subscribed = std::any_of(m_listeners.begin(), m_listeners.end(),
+                                  [event](const auto& item) { return item.second == event; });
     if (subscribed)
-        bridge::deliver_event(self.m_view, kResizedEvent, size_json(area->width, area->height));
+        bridge::deliver_event(m_view, event, payload);
 }
 
 gboolean MainWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {

@@ -32,6 +32,8 @@ public:
 
     void show();
     void add_window_operations(bridge::Dispatcher& dispatcher);
+    // Hands an event to the page when it listens for it.
+    void deliver(std::string_view event, const bridge::Json& payload);
     // The native window, as the parent of the payment window.
     GtkWindow* native() const { return GTK_WINDOW(m_window); }
 

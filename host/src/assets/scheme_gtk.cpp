@@ -4,6 +4,8 @@
 #include "assets/scheme_router.hpp"
 #include "egress/body_stream_gtk.hpp"
 #include "egress/loopback_port.hpp"
+#include "files/download_answer.hpp"
+#include "files/file_stream_gtk.hpp"
 #include "platform/linux/webkit_handles.hpp"
 
 #include <charconv>
@@ -49,9 +51,40 @@ void stream_body(WebKitURISchemeRequest* request, egress::Egress& egress, std::u
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
+// A finished download, answered with byte ranges so the media element can seek in it.
+void serve_download(WebKitURISchemeRequest* request, std::string_view path) {
+    SoupMessageHeaders* asked = webkit_uri_scheme_request_get_http_headers(request);
+    const char* range = asked ? soup_message_headers_get_one(asked, "Range") : nullptr;
+    files::DownloadAnswer answer =
+        files::answer_download(files::downloads_folder_path(), path,
+                               range ? std::optional<std::string_view>(range) : std::nullopt);
+    const files::RangePlan& plan = answer.plan;
+    platform::ObjectHandle<GInputStream> stream =
+        answer.file ? files::file_range_stream_new(std::move(answer.file), plan.first, plan.length)
+                    : platform::ObjectHandle<GInputStream>(g_memory_input_stream_new());
+    platform::ObjectHandle<WebKitURISchemeResponse> response(
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(plan.length)));
+    std::string content_type(answer.content_type.empty() ? "text/plain" : answer.content_type);
+    std::string length = std::to_string(plan.length);
+    webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(plan.status), nullptr);
+    webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
+    platform::SoupHeadersHandle headers(soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE));
+    soup_message_headers_append(headers.get(), "Content-Type", content_type.c_str());
+    soup_message_headers_append(headers.get(), "Content-Length", length.c_str());
+    soup_message_headers_append(headers.get(), "Accept-Ranges", "bytes");
+    soup_message_headers_append(headers.get(), "Cache-Control", "no-store");
+    if (!plan.content_range.empty())
+        soup_message_headers_append(headers.get(), "Content-Range", plan.content_range.c_str());
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers.release());
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
 void on_request(WebKitURISchemeRequest* request, gpointer data) {
-    if (auto id = body_id_of(webkit_uri_scheme_request_get_path(request)))
+    std::string_view path = webkit_uri_scheme_request_get_path(request);
+    if (auto id = body_id_of(path))
         return stream_body(request, *static_cast<egress::Egress*>(data), id);
+    if (path.starts_with(files::kDownloadsPathPrefix))
+        return serve_download(request, path);
     SchemeResponse answer = serve(embedded_files(), webkit_uri_scheme_request_get_uri(request));
     if (answer.content_type.starts_with("text/html"))
         answer.body = with_loopback_port(std::move(answer.body), build_config::kLoopbackApiPort,

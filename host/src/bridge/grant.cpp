@@ -3,6 +3,7 @@
 #include "app/app_grant.hpp"
 #include "app/window_grant.hpp"
 #include "egress/egress_grant.hpp"
+#include "files/files_grant.hpp"
 #include "payment/payment_grant.hpp"
 
 #include <algorithm>
@@ -27,7 +28,7 @@ constexpr auto join(const std::array<std::string_view, Sizes>&... lists) {
 // Each service declares the operations it offers beside its own code; only these can be
 // registered with the dispatcher or called from the page.
 constexpr auto kGrant = join(app::kAppGrant, app::kWindowGrant, app::kEventGrant,
-                             egress::kEgressGrant, payment::kPaymentGrant);
+                             egress::kEgressGrant, payment::kPaymentGrant, files::kFilesGrant);
 
 } // namespace
 

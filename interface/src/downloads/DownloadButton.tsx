@@ -118,8 +118,12 @@ function ChoiceSheet({ title, season, episode, choices, onClose }: SheetProps) {
                 key={choice.file.id}
                 aria-label={choiceLabel(choice)}
                 aria-busy={starting || undefined}
-                disabled={startingId !== null}
-                onPress={() => void choose(choice)}
+                // Marked rather than truly disabled, so the pressed row keeps the focus that a
+                // failure's alert hands back to it.
+                aria-disabled={startingId !== null || undefined}
+                onPress={() => {
+                  if (startingId === null) void choose(choice);
+                }}
                 style={({ pressed }) => ({
                   minHeight: 74,
                   boxSizing: 'border-box',

@@ -5,6 +5,7 @@ import { pauseDownload, removeDownload, resumeDownload } from '../../downloads/d
 import { cardDetailLine, cardStatusLine, progressShare, type StatusTone } from '../../downloads/downloadViewRules';
 import { DOWNLOAD_CARD_TEXTS } from '../../downloads/texts';
 import { showAlert } from '../../shell/alert';
+import { CoverImage } from '../../shell/CoverImage';
 import { useNavigationActions } from '../../shell/navigator';
 import { Pressable } from '../../shell/Pressable';
 import { colors, fonts, radius, spacing, type } from '../../shell/theme';
@@ -80,28 +81,24 @@ export function DownloadCard({ item }: { item: DownloadItem }) {
       }}
     >
       <div style={{ display: 'flex', gap: spacing.sm }}>
-        {item.posterUrl ? (
-          <img
-            src={item.posterUrl}
-            alt=""
-            style={{ width: 84, height: 118, flexShrink: 0, objectFit: 'cover', borderRadius: radius.sm }}
-          />
-        ) : (
-          <div
-            style={{
-              width: 84,
-              height: 118,
-              flexShrink: 0,
-              borderRadius: radius.sm,
-              background: colors.elevated,
-              display: 'flex',
-              alignItems: 'center',
-              justifyContent: 'center',
-            }}
-          >
-            <DownloadSimple size={26} color={colors.muted} aria-hidden="true" />
-          </div>
-        )}
+        {/* Without a connection the poster may not load; the box with its icon shows instead. */}
+        <div
+          style={{
+            position: 'relative',
+            width: 84,
+            height: 118,
+            flexShrink: 0,
+            overflow: 'hidden',
+            borderRadius: radius.sm,
+            background: colors.elevated,
+            display: 'flex',
+            alignItems: 'center',
+            justifyContent: 'center',
+          }}
+        >
+          <DownloadSimple size={26} color={colors.muted} aria-hidden="true" />
+          {item.posterUrl ? <CoverImage key={item.posterUrl} url={item.posterUrl} /> : null}
+        </div>
         <div style={{ flex: 1, minWidth: 0, display: 'flex', flexDirection: 'column', gap: spacing.xxs }}>
           <h2
             dir="auto"

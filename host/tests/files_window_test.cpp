@@ -24,6 +24,10 @@ fs::path downloads_folder() {
     return fs::path(std::getenv("HOME")) / "Documents" / "Cinavo";
 }
 
+Json ok(const Json& value) {
+    return Json{{"ok", value}};
+}
+
 HostSession host_admitting(int port) {
     return HostSession(CINAVO_TEST_HOST_BINARY,
                        {{"CINAVO_TEST_LOOPBACK_API_PORT", std::to_string(port)}});
@@ -37,19 +41,19 @@ TEST(FilesThroughTheWindow, TheFolderAndItsFilesAreReachedByNameOnly) {
     EXPECT_TRUE(fs::is_directory(downloads_folder()));
 
     std::ofstream(downloads_folder() / "a b.mp4") << "12345";
-    EXPECT_EQ(host.invoke("files.exists", {{"name", "a b.mp4"}}), Json{{"ok", true}});
-    EXPECT_EQ(host.invoke("files.size", {{"name", "a b.mp4"}}), Json{{"ok", 5}});
-    EXPECT_EQ(host.invoke("files.size", {{"name", "none.mp4"}}), Json{{"ok", nullptr}});
+    EXPECT_EQ(host.invoke("files.exists", {{"name", "a b.mp4"}}), ok(true));
+    EXPECT_EQ(host.invoke("files.size", {{"name", "a b.mp4"}}), ok(5));
+    EXPECT_EQ(host.invoke("files.size", {{"name", "none.mp4"}}), ok(nullptr));
     EXPECT_EQ(host.invoke("files.address", {{"name", "a b.mp4"}}),
-              Json{{"ok", "cinavo://localhost/__downloads/a%20b.mp4"}});
-    EXPECT_EQ(host.invoke("files.delete", {{"name", "a b.mp4"}}), Json{{"ok", nullptr}});
+              ok("cinavo://localhost/__downloads/a%20b.mp4"));
+    EXPECT_EQ(host.invoke("files.delete", {{"name", "a b.mp4"}}), ok(nullptr));
     EXPECT_FALSE(fs::exists(downloads_folder() / "a b.mp4"));
-    EXPECT_EQ(host.invoke("files.delete", {{"name", "a b.mp4"}}), Json{{"ok", nullptr}});
+    EXPECT_EQ(host.invoke("files.delete", {{"name", "a b.mp4"}}), ok(nullptr));
     for (const char* name : {"../a.mp4", "a/b", ".."}) {
         for (const char* operation :
              {"files.exists", "files.size", "files.delete", "files.address"})
             EXPECT_EQ(host.invoke(operation, {{"name", name}}),
-                      Json{{"rejected", "نام فایل معتبر نیست."}})
+                      (Json{{"rejected", "نام فایل معتبر نیست."}}))
                 << operation << " " << name;
     }
 }
@@ -145,7 +149,7 @@ TEST(FilesThroughTheWindow, ADownloadedFilePlaysFromTheAppSchemeAndSeeks) {
                       fs::copy_options::overwrite_existing);
         Json address = host.invoke("files.address", {{"name", name}});
         ASSERT_TRUE(address.contains("ok")) << address;
-        Json played = host.execute_async(kPlayAndSeek, {address["ok"]});
+        Json played = host.execute_async(kPlayAndSeek, Json::array({address["ok"]}));
         ASSERT_FALSE(played.contains("failed")) << name << " " << played;
         EXPECT_NEAR(played["duration"].get<double>(), 120.0, 1.0) << name;
         EXPECT_NEAR(played["currentTime"].get<double>(), 60.0, 0.5) << name;

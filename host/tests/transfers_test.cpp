@@ -1,5 +1,6 @@
 // Transfers into a downloads folder against a real devapi (and a scripted server where an answer
 // must be exact) over loopback, with the GLib executor and no window.
+#include "files/downloads_folder.hpp"
 #include "files/resume_token.hpp"
 #include "files/transfers.hpp"
 #include "platform/linux/glib_executor.hpp"

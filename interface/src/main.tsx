@@ -1,7 +1,6 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { getAccessPolicy } from './client/accessPolicy';
-import { hydrateDownloads } from './downloads/downloadManager';
 import { SCREENS } from './screens/registry';
 import { useAuthStore } from './shell/authStore';
 import { loadTypefaces } from './shell/fonts';
@@ -18,7 +17,8 @@ loadTypefaces();
 const parts: StartupParts = {
   ...EMPTY_STARTUP_PARTS,
   bootstrapSession: () => useAuthStore.getState().bootstrap(),
-  hydrateDownloads,
+  // The download list is read at start, but its code stays out of the entry bundle.
+  hydrateDownloads: () => import('./downloads/downloadManager').then((downloads) => downloads.hydrateDownloads()),
   getAccessPolicy,
 };
 

@@ -59,6 +59,13 @@ Fault parse_fault(const json& body) {
         }
         fault.drop_after_bytes = bytes.get<std::size_t>();
     }
+    if (body.contains("bytes_per_second")) {
+        const auto& rate = body["bytes_per_second"];
+        if (!rate.is_number_unsigned() || rate.get<std::size_t>() == 0) {
+            throw invalid("bytes_per_second", "a whole number of bytes above 0");
+        }
+        fault.bytes_per_second = rate.get<std::size_t>();
+    }
     return fault;
 }
 

@@ -15,6 +15,9 @@ struct Fault {
     std::optional<std::string> html;
     std::optional<std::string> json_body;
     std::optional<std::size_t> drop_after_bytes;
+    // Media answers on the path trickle out at this many bytes per second, so that a client can
+    // act while a download is still running.
+    std::optional<std::size_t> bytes_per_second;
 };
 
 class Faults {

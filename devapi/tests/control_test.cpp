@@ -62,6 +62,24 @@ TEST_F(Control, FaultsDelayFailOrCutAnswers) {
     EXPECT_EQ(c.Get("/api/v1/access-policy")->status, 200);
 }
 
+TEST_F(Control, AThrottledMediaAnswerTricklesOutWholeAndRanged) {
+    const std::string file = "/media/files/the-silent-river/dubbed-720p.mkv";
+    auto token = sign_in("vip@cinavo.test", "cinavo-vip-1");
+    EXPECT_EQ(client()
+                  .Post("/__dev/faults", json{{"path", file}, {"bytes_per_second", 0}}.dump(),
+                        "application/json")
+                  ->status,
+              422);
+    inject({{"path", file}, {"bytes_per_second", 100000}});
+    auto headers = bearer(token);
+    headers.emplace("Range", "bytes=1000-30999");
+    auto begin = std::chrono::steady_clock::now();
+    auto ranged = client().Get(file, headers);
+    EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(250));
+    EXPECT_EQ(ranged->status, 206);
+    EXPECT_EQ(ranged->body, media_bytes("h264-aac-2audio.mkv").substr(1000, 30000));
+}
+
 TEST_F(Control, CommentsAppearOnceApproved) {
     auto c = client();
     auto token = sign_in("user@cinavo.test", "cinavo-user-1");

@@ -18,6 +18,8 @@ loadTypefaces();
 const parts: StartupParts = {
   ...EMPTY_STARTUP_PARTS,
   bootstrapSession: () => useAuthStore.getState().bootstrap(),
+  // The download list is read at start, but its code stays out of the entry bundle.
+  hydrateDownloads: () => import('./downloads/downloadManager').then((downloads) => downloads.hydrateDownloads()),
   getAccessPolicy,
   AppUpdateNotice,
 };

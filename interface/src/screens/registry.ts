@@ -9,7 +9,7 @@ export const SCREENS: ScreenRegistry = {
   catalog: lazyScreen(() => import('./categories/CategoriesScreen'), 'CategoriesScreen'),
   television: tabPlaceholder('television'),
   search: lazyScreen(() => import('./search/SearchScreen'), 'SearchScreen'),
-  downloads: tabPlaceholder('downloads'),
+  downloads: lazyScreen(() => import('./downloads/DownloadsScreen'), 'DownloadsScreen'),
   profile: lazyScreen(() => import('./profile/ProfileScreen'), 'ProfileScreen'),
   category: lazyScreen(() => import('./categories/CategoryScreen'), 'CategoryScreen'),
   title: lazyScreen(() => import('./title/TitleScreen'), 'TitleScreen'),
@@ -17,7 +17,7 @@ export const SCREENS: ScreenRegistry = {
   subscription: lazyScreen(() => import('./subscription/SubscriptionScreen'), 'SubscriptionScreen'),
   'subscription-result': lazyScreen(() => import('./subscription/PaymentResultScreen'), 'PaymentResultScreen'),
   watch: lazyScreen(() => import('./watch/WatchScreen'), 'default'),
-  'offline-player': BackPlaceholder,
+  'offline-player': lazyScreen(() => import('./downloads/OfflinePlayerScreen'), 'OfflinePlayerScreen'),
   login: lazyScreen(() => import('./login/LoginScreen'), 'LoginScreen'),
   tv: BackPlaceholder,
 };

@@ -1,6 +1,7 @@
 import { QueryClientProvider, type QueryClient } from '@tanstack/react-query';
 import { useEffect, useRef } from 'react';
 import { useAccessPolicyPoller } from './accessPolicyPoller';
+import { AlertDialog } from './AlertDialog';
 import { NavigatorProvider } from './navigator';
 import type { ScreenRegistry } from './screenRegistry';
 import { ScreenStack } from './ScreenStack';
@@ -57,6 +58,7 @@ export function RootLayout({ queryClient, screens, parts }: RootLayoutProps) {
           <UpdateStripSlot Notice={parts.AppUpdateNotice} />
           <ScreenStack screens={screens} />
         </div>
+        <AlertDialog />
         <StartOnce parts={parts} />
       </NavigatorProvider>
     </QueryClientProvider>

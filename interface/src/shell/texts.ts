@@ -28,3 +28,8 @@ export const MEDIA_CARD_TEXTS = {
 export const NAVIGATION_TEXTS = {
   back: 'بازگشت',
 } as const;
+
+// The one button of an alert that names none.
+export const ALERT_TEXTS = {
+  ok: 'باشه',
+} as const;

@@ -1,17 +1,20 @@
 import { Heart, Play } from '@phosphor-icons/react';
+import type { Title } from '../../client/titles';
+import { DownloadButton } from '../../downloads/DownloadButton';
 import { useNavigationActions } from '../../shell/navigator';
 import { Pressable } from '../../shell/Pressable';
 import { colors, fonts, radius, spacing } from '../../shell/theme';
 import { TITLE_TEXTS } from './texts';
 
 interface ActionRowProps {
+  title: Title;
   routeSlug: string;
   playable: boolean;
   isFavorite: boolean;
   onFavorite: () => void;
 }
 
-export function ActionRow({ routeSlug, playable, isFavorite, onFavorite }: ActionRowProps) {
+export function ActionRow({ title, routeSlug, playable, isFavorite, onFavorite }: ActionRowProps) {
   const { push } = useNavigationActions();
   return (
     <div
@@ -42,6 +45,7 @@ export function ActionRow({ routeSlug, playable, isFavorite, onFavorite }: Actio
           <span>{TITLE_TEXTS.watch}</span>
         </Pressable>
       ) : null}
+      {title.type === 'movie' ? <DownloadButton title={title} /> : null}
       <Pressable
         aria-label={TITLE_TEXTS.favorite}
         aria-pressed={isFavorite}

@@ -1,5 +1,6 @@
 import { Play } from '@phosphor-icons/react';
-import type { Season } from '../../client/titles';
+import type { Series } from '../../client/titles';
+import { DownloadButton } from '../../downloads/DownloadButton';
 import { useNavigationActions } from '../../shell/navigator';
 import { Pressable } from '../../shell/Pressable';
 import { colors, fonts, radius, spacing } from '../../shell/theme';
@@ -7,19 +8,18 @@ import { SectionHeading } from './SectionHeading';
 import { TITLE_TEXTS } from './texts';
 
 // Season and episode numbers are written in Western digits, as the service sends them.
-export function SeasonsSection({ routeSlug, seasons }: { routeSlug: string; seasons: readonly Season[] }) {
+export function SeasonsSection({ title, routeSlug }: { title: Series; routeSlug: string }) {
   const { push } = useNavigationActions();
   return (
     <section>
       <SectionHeading>{TITLE_TEXTS.seasonsHeading}</SectionHeading>
-      {seasons.map((season, seasonIndex) => (
+      {title.downloads.map((season, seasonIndex) => (
         <div key={seasonIndex}>
           <p style={{ margin: `${spacing.xs}px 0`, color: colors.brandLight, fontFamily: fonts.bold }}>
             {`${TITLE_TEXTS.seasonPrefix}${String(season.season)}`}
           </p>
           <div style={{ display: 'flex', flexWrap: 'wrap', gap: spacing.xs }}>
             {season.episodes.map((episode, episodeIndex) => (
-              // The download button of each episode joins this group, 5 apart.
               <div key={episodeIndex} style={{ display: 'flex', gap: 5 }}>
                 <Pressable
                   aria-label={`${TITLE_TEXTS.playEpisodePrefix}${String(episode.episode)}`}
@@ -47,6 +47,7 @@ export function SeasonsSection({ routeSlug, seasons }: { routeSlug: string; seas
                     {`${TITLE_TEXTS.episodePrefix}${String(episode.episode)}`}
                   </span>
                 </Pressable>
+                <DownloadButton title={title} season={season.season} episode={episode.episode} compact />
               </div>
             ))}
           </div>

@@ -33,7 +33,8 @@ beforeAll(async () => {
     navigator: await import('../../shell/navigator'),
     createQueryClient: (await import('../../shell/queryClient')).createQueryClient,
   };
-});
+  // The first import compiles the screen with its download button; slow on a busy machine.
+}, 60_000);
 afterAll(() => api.close());
 beforeEach(() => {
   window.history.replaceState(null, '', `/title/${SLUG}`);

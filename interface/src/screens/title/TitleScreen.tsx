@@ -63,6 +63,7 @@ function TitleBody({ title, routeSlug }: { title: Title; routeSlug: string }) {
       {/* Numbers, Latin and Persian in one line, in the page's direction: the year stands at the right. */}
       {facts.length > 0 ? <PartsLine parts={facts} separator={TITLE_TEXTS.factsSeparator} style={FACTS} /> : null}
       <ActionRow
+        title={title}
         routeSlug={routeSlug}
         playable={canPlayFilm(title)}
         isFavorite={favorite.isFavorite}
@@ -80,7 +81,7 @@ function TitleBody({ title, routeSlug }: { title: Title; routeSlug: string }) {
       >
         {title.overview ? title.overview : TITLE_TEXTS.noOverview}
       </p>
-      {title.type === 'series' ? <SeasonsSection routeSlug={routeSlug} seasons={title.downloads} /> : null}
+      {title.type === 'series' ? <SeasonsSection title={title} routeSlug={routeSlug} /> : null}
       <SectionHeading>{TITLE_TEXTS.genresHeading}</SectionHeading>
       <PartsLine parts={genreParts(title)} separator={TITLE_TEXTS.listSeparator} style={FACTS} />
       {actors !== null ? (

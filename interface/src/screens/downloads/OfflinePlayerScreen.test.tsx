@@ -1,0 +1,43 @@
+import { cleanup, screen } from '@testing-library/react';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { renderScreen } from '../testing/renderScreen';
+import { OfflinePlayerScreen } from './OfflinePlayerScreen';
+
+afterEach(cleanup);
+
+const stored = (id: string, status: string) => ({
+  id,
+  fileId: id,
+  slug: 'the-kid',
+  title: 'پسربچه',
+  type: 'movie',
+  localUri: `cinavo://localhost/__downloads/${id}.mp4`,
+  fileName: `${id}.mp4`,
+  status,
+});
+
+beforeAll(() => {
+  // jsdom has no media playback; the player only needs play() to answer.
+  vi.spyOn(HTMLMediaElement.prototype, 'play').mockResolvedValue(undefined);
+  window.localStorage.setItem(
+    'cinavo.downloads.v1',
+    JSON.stringify([stored('done', 'completed'), stored('running', 'downloading'), stored('held', 'paused')]),
+  );
+});
+
+describe('offline player', () => {
+  it.each(['running', 'held', 'unknown'])('shows the error state without a retry for %s', async (id) => {
+    renderScreen(OfflinePlayerScreen, { id });
+    expect(await screen.findByText('فایل دانلودشده پیدا نشد یا هنوز آماده نیست.')).toBeTruthy();
+    expect(screen.queryByRole('button', { name: 'تلاش دوباره' })).toBeNull();
+  });
+
+  it('plays a finished file from its local address under its title', async () => {
+    const { container } = renderScreen(OfflinePlayerScreen, { id: 'done' });
+    expect(await screen.findByRole('button', { name: 'بازگشت به دانلودها' })).toBeTruthy();
+    expect(screen.getByText('پسربچه')).toBeTruthy();
+    await expect
+      .poll(() => container.querySelector('video')?.getAttribute('src'))
+      .toBe('cinavo://localhost/__downloads/done.mp4');
+  });
+});

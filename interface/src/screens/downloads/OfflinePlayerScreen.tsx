@@ -1,0 +1,122 @@
+import { ArrowRight } from '@phosphor-icons/react';
+import { useEffect, useMemo, useRef, useState } from 'react';
+import { hydrateDownloads } from '../../downloads/downloadManager';
+import { OFFLINE_PLAYER_TEXTS } from '../../downloads/texts';
+import { useDownloads } from '../../downloads/useDownloads';
+import { lockPlaybackOrientation, restoreAppOrientation } from '../../playback/orientation';
+import { createOverlayVisibility, type OverlayVisibility } from '../../playback/overlayVisibility';
+import type { PlayerSource } from '../../playback/playerSource';
+import { PlayerView } from '../../playback/PlayerView';
+import { useNavigationActions, useRouteParams } from '../../shell/navigator';
+import { Pressable } from '../../shell/Pressable';
+import { Screen } from '../../shell/Screen';
+import { ErrorState, LoadingState } from '../../shell/StatusStates';
+import { colors, fonts, spacing } from '../../shell/theme';
+
+function useHydrated(): boolean {
+  const [hydrated, setHydrated] = useState(false);
+  useEffect(() => {
+    let live = true;
+    void hydrateDownloads().then(() => {
+      if (live) setHydrated(true);
+    });
+    return () => {
+      live = false;
+    };
+  }, []);
+  return hydrated;
+}
+
+// Shown on entering and after each touch, hidden 3.5 s after it was last shown.
+function useOverlay(): [boolean, () => void] {
+  const [visible, setVisible] = useState(true);
+  const overlay = useRef<OverlayVisibility | null>(null);
+  useEffect(() => {
+    const created = createOverlayVisibility(setVisible);
+    overlay.current = created;
+    return () => created.dispose();
+  }, []);
+  return [visible, () => overlay.current?.show(false)];
+}
+
+function OfflinePlayer({ title, uri }: { title: string; uri: string }) {
+  const { back } = useNavigationActions();
+  const [overlayVisible, showOverlay] = useOverlay();
+  const source = useMemo<PlayerSource>(() => ({ uri, contentType: 'auto' }), [uri]);
+  useEffect(() => {
+    lockPlaybackOrientation();
+    return restoreAppOrientation;
+  }, []);
+  return (
+    <div onPointerDown={showOverlay} style={{ position: 'absolute', inset: 0, background: '#000' }}>
+      <PlayerView source={source} fullScreenControl />
+      {overlayVisible ? (
+        <div
+          style={{
+            position: 'absolute',
+            top: spacing.md,
+            insetInline: spacing.md,
+            display: 'flex',
+            alignItems: 'center',
+            gap: spacing.sm,
+          }}
+        >
+          <Pressable
+            aria-label={OFFLINE_PLAYER_TEXTS.back}
+            onPress={back}
+            style={{
+              width: 48,
+              height: 48,
+              flexShrink: 0,
+              borderRadius: '50%',
+              background: 'rgba(0,0,0,0.58)',
+              color: colors.text,
+              display: 'flex',
+              alignItems: 'center',
+              justifyContent: 'center',
+            }}
+          >
+            <ArrowRight size={24} aria-hidden="true" />
+          </Pressable>
+          <p
+            dir="auto"
+            style={{
+              flex: 1,
+              minWidth: 0,
+              margin: 0,
+              color: colors.text,
+              fontFamily: fonts.bold,
+              whiteSpace: 'nowrap',
+              overflow: 'hidden',
+              textOverflow: 'ellipsis',
+              textAlign: 'start',
+            }}
+          >
+            {title}
+          </p>
+        </div>
+      ) : null}
+    </div>
+  );
+}
+
+export function OfflinePlayerScreen() {
+  const id = useRouteParams().id ?? '';
+  const hydrated = useHydrated();
+  const item = useDownloads().find((entry) => entry.id === id);
+  if (!hydrated) {
+    return (
+      <Screen>
+        <LoadingState label={OFFLINE_PLAYER_TEXTS.preparing} />
+      </Screen>
+    );
+  }
+  if (item?.status !== 'completed') {
+    return (
+      <Screen>
+        <ErrorState message={OFFLINE_PLAYER_TEXTS.notReady} />
+      </Screen>
+    );
+  }
+  return <OfflinePlayer title={item.title} uri={item.localUri} />;
+}

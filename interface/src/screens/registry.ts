@@ -23,7 +23,9 @@ const PaymentResultScreen = lazy(() =>
 export const SCREENS: ScreenRegistry = {
   index: HomeScreen,
   catalog: CategoriesScreen,
-  television: tabPlaceholder('television'),
+  television: lazy(() =>
+    import('./television/TelevisionScreen').then((module) => ({ default: module.TelevisionScreen })),
+  ),
   search: SearchScreen,
   downloads: tabPlaceholder('downloads'),
   profile: ProfileScreen,
@@ -36,5 +38,5 @@ export const SCREENS: ScreenRegistry = {
   watch: lazy(() => import('./watch/WatchScreen')),
   'offline-player': BackPlaceholder,
   login: LoginScreen,
-  tv: BackPlaceholder,
+  tv: lazy(() => import('./tv/LiveScreen')),
 };

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <memory>
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
@@ -300,9 +301,37 @@ std::string devapi_binary() {
     return CINAVO_DEVAPI_BINARY;
 }
 
+namespace {
+
+// The live television media the set-up made: named by the environment, or made (once) by its
+// script, which prints the folder.
+fs::path live_media_folder() {
+    if (const char* given = std::getenv("CINAVO_LIVE_MEDIA_DIR");
+        given != nullptr && *given != '\0')
+        return given;
+    std::unique_ptr<FILE, int (*)(FILE*)> script(popen(CINAVO_LIVE_MEDIA_SCRIPT, "r"), pclose);
+    if (!script)
+        throw std::runtime_error("cannot run " CINAVO_LIVE_MEDIA_SCRIPT);
+    std::string printed;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, script.get()) != nullptr)
+        printed += buffer;
+    while (!printed.empty() && std::isspace(static_cast<unsigned char>(printed.back())))
+        printed.pop_back();
+    return printed;
+}
+
+// The data folder, with the live media linked in before the devapi starts.
+std::string data_with_live_media(const TempDir& data) {
+    fs::create_directory_symlink(live_media_folder(), data.path() / "live");
+    return data.path().string();
+}
+
+} // namespace
+
 DevApi::DevApi(int port)
     : m_data("cinavo-devapi"), m_process({devapi_binary(), "--port", std::to_string(port), "--data",
-                                          m_data.path().string(), "--reset"},
+                                          data_with_live_media(m_data), "--reset"},
                                          {}, m_data.path() / "devapi.log") {
     m_origin = m_process.wait_for_line("listening on ", std::chrono::seconds(60));
     m_port = std::stoi(m_origin.substr(m_origin.rfind(':') + 1));

@@ -26,6 +26,7 @@ bench:
 	@bench/host/run.sh
 	@node bench/interface/bundle.mjs
 	@node bench/interface/category-grid.mjs
+	@node bench/interface/live-start.mjs
 
 format:
 	@git ls-files '*.cpp' '*.hpp' | xargs clang-format -i

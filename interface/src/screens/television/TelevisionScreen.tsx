@@ -2,6 +2,7 @@ import { MagnifyingGlass, X } from '@phosphor-icons/react';
 import { useInfiniteQuery, useQuery } from '@tanstack/react-query';
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { getLiveCategories, getLiveChannels, liveKeys } from '../../client/live';
+import { loadHls } from '../../playback/loadHls';
 import { Pressable } from '../../shell/Pressable';
 import { Screen } from '../../shell/Screen';
 import { ErrorState, LoadingState } from '../../shell/StatusStates';
@@ -81,7 +82,19 @@ function SearchBox({ typed, onType }: { typed: string; onType: (text: string) =>
   );
 }
 
+// The live player's chunk, and hls.js where the view has no HLS of its own, are fetched while the
+// channels show, so opening a channel waits for neither. A failure here is left to the player.
+function usePlayerPrefetch() {
+  useEffect(() => {
+    import('../tv/LiveScreen').catch(() => undefined);
+    if (document.createElement('video').canPlayType('application/vnd.apple.mpegurl') === '') {
+      loadHls().catch(() => undefined);
+    }
+  }, []);
+}
+
 export function TelevisionScreen() {
+  usePlayerPrefetch();
   const [typed, setTyped] = useState('');
   const search = useAppliedSearch(typed);
   const [category, setCategory] = useState<string | undefined>(undefined);

@@ -1,6 +1,6 @@
-import { useQuery } from '@tanstack/react-query';
+import { useQuery, useQueryClient, type InfiniteData, type QueryClient } from '@tanstack/react-query';
 import { useEffect, useMemo, useRef, useState, type CSSProperties, type ReactNode } from 'react';
-import { getLiveChannel, liveKeys, liveStreamAddress, type LiveChannel } from '../../client/live';
+import { getLiveChannel, liveKeys, liveStreamAddress, type LiveChannel, type LiveChannelPage } from '../../client/live';
 import { createOverlayVisibility, type OverlayVisibility } from '../../playback/overlayVisibility';
 import { lockPlaybackOrientation, restoreAppOrientation } from '../../playback/orientation';
 import { PlayerView } from '../../playback/PlayerView';
@@ -131,12 +131,28 @@ function LivePlayer({ channel, selected, onSelect }: LivePlayerProps) {
   );
 }
 
+// The channel as a loaded page of the television tab holds it, with the time that page was read.
+function listedChannel(client: QueryClient, slug: string): { channel: LiveChannel; readAt: number } | undefined {
+  for (const [key, data] of client.getQueriesData<InfiniteData<LiveChannelPage>>({
+    queryKey: liveKeys.channels(undefined, '').slice(0, 1),
+  })) {
+    const channel = data?.pages.flatMap((page) => page.items).find((item) => item.slug === slug);
+    if (channel) return { channel, readAt: client.getQueryState(key)?.dataUpdatedAt ?? 0 };
+  }
+  return undefined;
+}
+
 export default function LiveScreen() {
   const slug = useRouteParams().slug ?? '';
+  const client = useQueryClient();
   const channel = useQuery({
     queryKey: liveKeys.channel(slug),
     queryFn: () => getLiveChannel(slug),
     enabled: slug !== '',
+    // A channel opened from the grid starts at once from the record its page brought, and is read
+    // again only when that page is no longer fresh.
+    initialData: () => listedChannel(client, slug)?.channel,
+    initialDataUpdatedAt: () => listedChannel(client, slug)?.readAt,
   });
   // The service's first stream, whatever it marks as primary.
   const [selected, setSelected] = useState(0);

@@ -78,22 +78,32 @@ const server = createServer((request, response) => {
 await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
 const siteOrigin = `http://127.0.0.1:${server.address().port}`;
 
-// Milliseconds from a click on `target` to the first frame a <video> of the page presents.
+// Milliseconds from the page's click on `target` to the first frame a <video> of the page presents.
 const clickToFirstFrame = async (page, target) => {
   await page.evaluate(() => {
     window.__firstFrame = new Promise((resolve) => {
-      const started = performance.now();
-      const watch = () => {
-        const video = document.querySelector("video");
-        if (video) video.requestVideoFrameCallback(() => resolve(performance.now() - started));
-        else requestAnimationFrame(watch);
-      };
-      watch();
+      document.addEventListener(
+        "click",
+        () => {
+          const started = performance.now();
+          const watch = () => {
+            const video = document.querySelector("video");
+            if (video) video.requestVideoFrameCallback(() => resolve(performance.now() - started));
+            else requestAnimationFrame(watch);
+          };
+          watch();
+        },
+        { capture: true, once: true },
+      );
     });
   });
   await target.click();
-  return page.evaluate(() => Promise.race([window.__firstFrame,
-    new Promise((_, reject) => setTimeout(() => reject(new Error("no frame within 20 s")), 20_000))]));
+  return page.evaluate(() =>
+    Promise.race([
+      window.__firstFrame,
+      new Promise((_, reject) => setTimeout(() => reject(new Error("no frame within 20 s")), 20_000)),
+    ]),
+  );
 };
 
 const REFERENCE_PAGE = `<button id="open">open</button>`;
@@ -112,7 +122,11 @@ try {
       const page = await context.newPage();
       if (side === "live") {
         await page.goto(`${siteOrigin}/television`);
-        samples.live.push(await clickToFirstFrame(page, page.getByRole("link", { name: `پخش زنده ${CHANNEL}` })));
+        const card = page.getByRole("link", { name: `پخش زنده ${CHANNEL}` });
+        // The clock starts once the tab has settled, with the card in view.
+        await card.waitFor();
+        await page.waitForLoadState("networkidle");
+        samples.live.push(await clickToFirstFrame(page, card));
       } else {
         await page.goto(`${siteOrigin}/no-such-route`);
         await page.setContent(REFERENCE_PAGE);

@@ -325,7 +325,11 @@ TEST(HostWindow, ALiveChannelPlays) {
                 done({advanced: true, time});
             } else if (Date.now() - started > 60000) {
                 clearInterval(timer);
-                done({advanced: false, time, error: video && video.error && video.error.code});
+                const ranges = video ? Array.from({length: video.buffered.length},
+                    (_, i) => [video.buffered.start(i), video.buffered.end(i)]) : [];
+                done({advanced: false, time, first, ranges, paused: video && video.paused,
+                      readyState: video && video.readyState,
+                      error: video && video.error && video.error.code});
             }
         }, 200);)js");
     EXPECT_EQ(played["advanced"], true) << played.dump();

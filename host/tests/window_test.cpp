@@ -306,7 +306,7 @@ TEST(HostWindow, ShowsTheBackgroundColourBeforeThePagePaints) {
     g_object_unref(picture);
 }
 
-// WebKitGTK here has no native HLS, so the live player goes through hls.js over MSE.
+// The host turns on WebKitGTK's own HLS, so the live player hands it the playlist directly.
 TEST(HostWindow, ALiveChannelPlays) {
     AcceptedTokens service;
     HostSession host(kHost);

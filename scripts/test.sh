@@ -4,8 +4,9 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh || exit 1
 scripts/build.sh || exit 1
-export CINAVO_MEDIA_DIR
+export CINAVO_MEDIA_DIR CINAVO_LIVE_MEDIA_DIR
 CINAVO_MEDIA_DIR=$(scripts/media.sh) || exit 1
+CINAVO_LIVE_MEDIA_DIR=$(scripts/live-media.sh) || exit 1
 
 failed=()
 run_suite() {

@@ -61,6 +61,7 @@ struct Context {
     std::string origin;         // http://127.0.0.1:PORT
     std::string gateway_origin; // https://127.0.0.1:PORT of the payment page
     std::filesystem::path media_root;
+    std::filesystem::path live_root;
 };
 
 using JsonHandler = std::function<void(const httplib::Request&, httplib::Response&)>;

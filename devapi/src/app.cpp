@@ -69,6 +69,7 @@ void create_app(HttpServer& server, Context& context) {
     add_media_routes(server, context);
     add_dev_routes(server, context);
     add_release_routes(server, context);
+    add_live_routes(server, context);
 
     // Every error answer without a body of its own (unrouted paths, injected statuses, a body
     // over the size limit) still carries the envelope.

@@ -97,9 +97,12 @@ int main(int argc, char** argv) {
         }
 
         devapi::Faults faults;
-        devapi::Context context{store, faults, "http://127.0.0.1:" + std::to_string(port),
+        devapi::Context context{store,
+                                faults,
+                                "http://127.0.0.1:" + std::to_string(port),
                                 "https://127.0.0.1:" + std::to_string(gateway_port),
-                                std::filesystem::weakly_canonical(options->data / "media")};
+                                std::filesystem::weakly_canonical(options->data / "media"),
+                                std::filesystem::weakly_canonical(options->data / "live")};
         devapi::create_app(server, context);
         devapi::add_gateway_routes(gateway_server, context);
 

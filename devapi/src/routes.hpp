@@ -14,5 +14,6 @@ void add_media_routes(httplib::Server& server, Context& context);
 void add_comment_routes(httplib::Server& server, Context& context);
 void add_dev_routes(httplib::Server& server, Context& context);
 void add_release_routes(httplib::Server& server, Context& context);
+void add_live_routes(httplib::Server& server, Context& context);
 
 } // namespace devapi

@@ -115,9 +115,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::filesystem::create_directories(service->folder);
     service->store = std::make_unique<devapi::Store>((service->folder / "devapi.sqlite3").string());
     devapi::seed(*service->store);
-    service->context = std::make_unique<devapi::Context>(
-        devapi::Context{*service->store, service->faults, "http://127.0.0.1:8080",
-                        "https://127.0.0.1:8443", service->folder / "media"});
+    service->context = std::make_unique<devapi::Context>(devapi::Context{
+        *service->store, service->faults, "http://127.0.0.1:8080", "https://127.0.0.1:8443",
+        service->folder / "media", service->folder / "live"});
     devapi::create_app(service->server, *service->context);
     // Bound but never listening: the library streams bodies only from a server that has a socket.
     service->server.bind_to_any_port("127.0.0.1");

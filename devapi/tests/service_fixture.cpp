@@ -3,6 +3,7 @@
 #include "app.hpp"
 #include "crypto.hpp"
 #include "gateway.hpp"
+#include "live_tv.hpp"
 #include "seed.hpp"
 #include "tls_certificate.hpp"
 
@@ -42,6 +43,10 @@ std::string Service::media_bytes(const std::string& sample) {
     return bytes;
 }
 
+std::string Service::live_segment_bytes(const std::string& variant, int segment) {
+    return "segment " + variant + std::to_string(segment);
+}
+
 void Service::SetUpTestSuite() {
     init_crypto();
     running = std::make_unique<Running>();
@@ -51,6 +56,13 @@ void Service::SetUpTestSuite() {
         write_file(running->folder / "media" / sample, media_bytes(sample));
     }
     write_file(running->folder / "media/images/poster-01.png", "\x89PNG stand-in");
+    for (const char* variant : {"a", "b"}) {
+        for (int segment = 0; segment < live_segment_count; ++segment) {
+            write_file(running->folder / "live" / variant / (std::to_string(segment) + ".ts"),
+                       live_segment_bytes(variant, segment));
+        }
+    }
+    write_file(running->folder / "live/logos/logo-01.png", "\x89PNG logo stand-in");
 
     running->store = std::make_unique<Store>((running->folder / "devapi.sqlite3").string());
     seed(*running->store);
@@ -63,7 +75,8 @@ void Service::SetUpTestSuite() {
     ASSERT_GT(gateway_port, 0);
     running->context = std::make_unique<Context>(
         Context{*running->store, running->faults, "http://127.0.0.1:" + std::to_string(port),
-                "https://127.0.0.1:" + std::to_string(gateway_port), running->folder / "media"});
+                "https://127.0.0.1:" + std::to_string(gateway_port), running->folder / "media",
+                running->folder / "live"});
     create_app(running->server, *running->context);
     add_gateway_routes(*running->gateway, *running->context);
     running->server_thread = std::thread{[] { running->server.listen_after_bind(); }};

@@ -24,6 +24,8 @@ protected:
     static std::filesystem::path data_folder();
     // The bytes of the stand-in file behind every sample name.
     static std::string media_bytes(const std::string& sample);
+    // The bytes of the stand-in for one segment of a live media loop.
+    static std::string live_segment_bytes(const std::string& variant, int segment);
     static std::string sign_in(const std::string& email, const std::string& password);
     static httplib::Headers bearer(const std::string& token);
     static nlohmann::json body_of(const httplib::Result& result);

@@ -357,6 +357,35 @@ TEST(HostWindow, ShowsTheBackgroundColourBeforeThePagePaints) {
     g_object_unref(picture);
 }
 
+// The host turns on WebKitGTK's own HLS, so the live player hands it the playlist directly.
+TEST(HostWindow, ALiveChannelPlays) {
+    AcceptedTokens service;
+    HostSession host(kHost);
+    host.navigate("cinavo://localhost/tv/cinavo-news-1");
+    host.wait_for_document();
+    Json played = host.execute_async(R"js(
+        const done = arguments[arguments.length - 1];
+        const started = Date.now();
+        let first = null;
+        const timer = setInterval(() => {
+            const video = document.querySelector('video');
+            const time = video ? video.currentTime : 0;
+            if (first === null && time > 0) first = time;
+            if (first !== null && time > first + 1) {
+                clearInterval(timer);
+                done({advanced: true, time});
+            } else if (Date.now() - started > 60000) {
+                clearInterval(timer);
+                const ranges = video ? Array.from({length: video.buffered.length},
+                    (_, i) => [video.buffered.start(i), video.buffered.end(i)]) : [];
+                done({advanced: false, time, first, ranges, paused: video && video.paused,
+                      readyState: video && video.readyState,
+                      error: video && video.error && video.error.code});
+            }
+        }, 200);)js");
+    EXPECT_EQ(played["advanced"], true) << played.dump();
+}
+
 TEST(HostWindow, AReloadOnAClientRouteIsAnsweredWithTheStartPage) {
     HostSession host(kHost);
     host.navigate("cinavo://localhost/title/some-film?season=2");

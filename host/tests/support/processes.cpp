@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <memory>
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
@@ -322,6 +323,28 @@ std::string devapi_binary() {
     return CINAVO_DEVAPI_BINARY;
 }
 
+namespace {
+
+// The live television media the set-up made: named by the environment, or made (once) by its
+// script, which prints the folder.
+fs::path live_media_folder() {
+    if (const char* given = std::getenv("CINAVO_LIVE_MEDIA_DIR");
+        given != nullptr && *given != '\0')
+        return given;
+    std::unique_ptr<FILE, int (*)(FILE*)> script(popen(CINAVO_LIVE_MEDIA_SCRIPT, "r"), pclose);
+    if (!script)
+        throw std::runtime_error("cannot run " CINAVO_LIVE_MEDIA_SCRIPT);
+    std::string printed;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, script.get()) != nullptr)
+        printed += buffer;
+    while (!printed.empty() && std::isspace(static_cast<unsigned char>(printed.back())))
+        printed.pop_back();
+    return printed;
+}
+
+} // namespace
+
 std::filesystem::path media_folder() {
     // Test sessions run with a fresh home, so the test scripts name the folder made beforehand.
     if (const char* given = std::getenv("CINAVO_MEDIA_DIR"); given && *given)
@@ -332,11 +355,13 @@ std::filesystem::path media_folder() {
     return folder;
 }
 
-// The devapi's command line; the media folder, if any, is linked into its data folder first.
+// The devapi's command line; the media folder, if any, and the live media are linked into its
+// data folder first.
 static std::vector<std::string> devapi_command(const std::filesystem::path& data, int port,
                                                const std::filesystem::path& media) {
     if (!media.empty())
         std::filesystem::create_directory_symlink(media, data / "media");
+    std::filesystem::create_directory_symlink(live_media_folder(), data / "live");
     return {devapi_binary(), "--port", std::to_string(port), "--data", data.string(), "--reset"};
 }
 

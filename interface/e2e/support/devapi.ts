@@ -7,10 +7,11 @@ import { fileURLToPath } from 'node:url';
 const repo = fileURLToPath(new URL('../../../', import.meta.url));
 const START_LIMIT_MS = 60_000;
 
-function mediaFolder(): string {
-  const given = process.env.CINAVO_MEDIA_DIR;
+// A folder the set-up made, named by the environment or made (once) by its script.
+function generatedFolder(variable: string, script: string): string {
+  const given = process.env[variable];
   if (given) return given;
-  return execFileSync(join(repo, 'scripts/media.sh'), { encoding: 'utf8' }).trim();
+  return execFileSync(join(repo, 'scripts', script), { encoding: 'utf8' }).trim();
 }
 
 // A private devapi on a free loopback port with a fresh seed, so suites never meet other runs.
@@ -18,7 +19,8 @@ export async function startDevapi(): Promise<{ origin: string; stop: () => Promi
   const binary = join(repo, 'build/devapi/cinavo-devapi');
   if (!existsSync(binary)) throw new Error(`${binary} is missing: build it first (scripts/build.sh devapi)`);
   const data = mkdtempSync(join(tmpdir(), 'cinavo-devapi-'));
-  symlinkSync(mediaFolder(), join(data, 'media'));
+  symlinkSync(generatedFolder('CINAVO_MEDIA_DIR', 'media.sh'), join(data, 'media'));
+  symlinkSync(generatedFolder('CINAVO_LIVE_MEDIA_DIR', 'live-media.sh'), join(data, 'live'));
 
   const child = spawn(binary, ['--port', '0', '--data', data, '--reset'], { stdio: ['ignore', 'pipe', 'pipe'] });
   let output = '';

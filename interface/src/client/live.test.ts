@@ -60,6 +60,7 @@ describe('live records', () => {
     ['home  shopping', 'Shop', 'خرید'],
     ['x', 'Sport', 'ورزشی'],
     ['local', 'Tehran', 'Tehran'],
+    ['constructor', 'toString', 'toString'],
   ])('names the category %s / %s as %s', (slug, name, expected) => {
     expect(persianCategoryName(slug, name)).toBe(expected);
     expect(mapLiveCategory({ id: '1', slug, name }).slug).toBe(slug);

@@ -46,40 +46,43 @@ export const liveKeys = {
   channel: (slug: string) => ['live-channel', slug] as const,
 };
 
-const CATEGORY_NAMES: Record<string, string> = {
-  animation: 'انیمیشن',
-  auto: 'خودرو',
-  business: 'اقتصاد',
-  classic: 'کلاسیک',
-  comedy: 'کمدی',
-  cooking: 'آشپزی',
-  culture: 'فرهنگ',
-  documentary: 'مستند',
-  education: 'آموزشی',
-  entertainment: 'سرگرمی',
-  family: 'خانواده',
-  general: 'عمومی',
-  interactive: 'تعاملی',
-  kids: 'کودک',
-  children: 'کودک',
-  legislative: 'مجلس',
-  lifestyle: 'سبک زندگی',
-  movies: 'فیلم',
-  movie: 'فیلم',
-  music: 'موسیقی',
-  news: 'اخبار',
-  outdoor: 'فضای باز',
-  public: 'سراسری',
-  relax: 'آرامش',
-  religious: 'مذهبی',
-  science: 'علمی',
-  series: 'سریال',
-  shop: 'خرید',
-  sports: 'ورزشی',
-  sport: 'ورزشی',
-  travel: 'گردشگری',
-  weather: 'هواشناسی',
-};
+// A map, so a slug such as "constructor" finds nothing inherited.
+const CATEGORY_NAMES = new Map<string, string>(
+  Object.entries({
+    animation: 'انیمیشن',
+    auto: 'خودرو',
+    business: 'اقتصاد',
+    classic: 'کلاسیک',
+    comedy: 'کمدی',
+    cooking: 'آشپزی',
+    culture: 'فرهنگ',
+    documentary: 'مستند',
+    education: 'آموزشی',
+    entertainment: 'سرگرمی',
+    family: 'خانواده',
+    general: 'عمومی',
+    interactive: 'تعاملی',
+    kids: 'کودک',
+    children: 'کودک',
+    legislative: 'مجلس',
+    lifestyle: 'سبک زندگی',
+    movies: 'فیلم',
+    movie: 'فیلم',
+    music: 'موسیقی',
+    news: 'اخبار',
+    outdoor: 'فضای باز',
+    public: 'سراسری',
+    relax: 'آرامش',
+    religious: 'مذهبی',
+    science: 'علمی',
+    series: 'سریال',
+    shop: 'خرید',
+    sports: 'ورزشی',
+    sport: 'ورزشی',
+    travel: 'گردشگری',
+    weather: 'هواشناسی',
+  }),
+);
 
 function nameKey(text: string): string {
   return text.toLowerCase().replace(/[_\s]+/g, '-');
@@ -87,7 +90,7 @@ function nameKey(text: string): string {
 
 // The slug is tried first, then the service's own name; an unknown category keeps that name.
 export function persianCategoryName(slug: string, name: string): string {
-  return CATEGORY_NAMES[nameKey(slug)] ?? CATEGORY_NAMES[nameKey(name)] ?? name;
+  return CATEGORY_NAMES.get(nameKey(slug)) ?? CATEGORY_NAMES.get(nameKey(name)) ?? name;
 }
 
 function record(raw: unknown): JsonRecord {

@@ -1,13 +1,12 @@
 import { lazyScreen } from '../shell/lazyScreen';
 import type { ScreenRegistry } from '../shell/screenRegistry';
 import { HomeScreen } from './home/HomeScreen';
-import { BackPlaceholder, tabPlaceholder } from './Placeholder';
 
 // Home is the tab the window opens on; every other screen comes in its own chunk.
 export const SCREENS: ScreenRegistry = {
   index: HomeScreen,
   catalog: lazyScreen(() => import('./categories/CategoriesScreen'), 'CategoriesScreen'),
-  television: tabPlaceholder('television'),
+  television: lazyScreen(() => import('./television/TelevisionScreen'), 'TelevisionScreen'),
   search: lazyScreen(() => import('./search/SearchScreen'), 'SearchScreen'),
   downloads: lazyScreen(() => import('./downloads/DownloadsScreen'), 'DownloadsScreen'),
   profile: lazyScreen(() => import('./profile/ProfileScreen'), 'ProfileScreen'),
@@ -19,5 +18,5 @@ export const SCREENS: ScreenRegistry = {
   watch: lazyScreen(() => import('./watch/WatchScreen'), 'default'),
   'offline-player': lazyScreen(() => import('./downloads/OfflinePlayerScreen'), 'OfflinePlayerScreen'),
   login: lazyScreen(() => import('./login/LoginScreen'), 'LoginScreen'),
-  tv: BackPlaceholder,
+  tv: lazyScreen(() => import('./tv/LiveScreen'), 'default'),
 };

@@ -1,0 +1,115 @@
+import type { Page } from '@playwright/test';
+import { expect, test } from './fixtures';
+
+// The television tab and the live player against the devapi's channels and its live HLS loop.
+function channelRequests(page: Page): URLSearchParams[] {
+  const seen: URLSearchParams[] = [];
+  page.on('request', (request) => {
+    const url = new URL(request.url());
+    if (url.pathname.endsWith('/api/v1/live-channels')) seen.push(url.searchParams);
+  });
+  return seen;
+}
+
+const cards = (page: Page) => page.getByRole('link', { name: /^پخش زنده / });
+
+async function playedSeconds(page: Page): Promise<number> {
+  return page.locator('video').evaluate((video: HTMLVideoElement) => video.currentTime);
+}
+
+test.describe('television', () => {
+  test('the grid pages on scroll, and a category chip restarts the list from page 1', async ({ page }) => {
+    const requests = channelRequests(page);
+    await page.goto('/television');
+    await expect(page.getByRole('heading', { name: 'تلویزیون', level: 1 })).toBeVisible();
+    await expect(cards(page).first()).toBeVisible();
+    expect(requests.map((params) => params.toString())).toEqual(['page=1&per_page=48']);
+    await expect(page.getByRole('button', { name: 'دسته‌بندی همه' })).toHaveAttribute('aria-pressed', 'true');
+
+    const grid = page.locator('[data-grid="channels"]');
+    while (requests.length < 2) {
+      await grid.evaluate((element) => element.scrollBy(0, element.clientHeight));
+      await page.waitForTimeout(100);
+    }
+    expect(requests[1]?.toString()).toBe('page=2&per_page=48');
+    await expect(async () => {
+      await grid.evaluate((element) => element.scrollTo(0, element.scrollHeight));
+      await expect(cards(page).last()).toHaveAccessibleName('پخش زنده Ashpazkhaneh 8', { timeout: 500 });
+    }).toPass();
+
+    // Kids_TV is named by its service name, Children.
+    await page.getByRole('button', { name: 'دسته‌بندی کودک' }).click();
+    await expect(page.getByRole('button', { name: 'دسته‌بندی کودک' })).toHaveAttribute('aria-pressed', 'true');
+    await expect.poll(() => requests.at(-1)?.toString()).toBe('page=1&per_page=48&category=Kids_TV');
+    await expect(cards(page).first()).toHaveAccessibleName('پخش زنده Koodak Land 1');
+    for (const name of await cards(page).evaluateAll((links) => links.map((link) => link.ariaLabel)))
+      expect(name).toMatch(/Koodak Land/);
+  });
+
+  test('a search of spaces sends no q; a search that finds nothing says so', async ({ page }) => {
+    const requests = channelRequests(page);
+    await page.goto('/television');
+    await page.getByRole('button', { name: 'دسته‌بندی هواشناسی' }).click();
+    await expect(page.getByText('شبکه فعالی پیدا نشد.')).toBeVisible();
+
+    const search = page.getByRole('textbox', { name: 'جست‌وجوی شبکه تلویزیونی' });
+    await search.fill('   ');
+    await page.waitForTimeout(800);
+    expect(requests.some((params) => params.has('q'))).toBe(false);
+    await expect(page.getByText('شبکه فعالی پیدا نشد.')).toBeVisible();
+
+    await page.getByRole('button', { name: 'دسته‌بندی همه' }).click();
+    await search.fill(' no such channel ');
+    await expect(page.getByText('شبکه‌ای با این نام پیدا نشد.')).toBeVisible();
+    expect(requests.at(-1)?.toString()).toBe('page=1&per_page=48&q=no+such+channel');
+
+    await search.fill('mostanad 3');
+    await expect(cards(page)).toHaveCount(1);
+    await page.getByRole('button', { name: 'پاک کردن جست‌وجوی شبکه' }).click();
+    await expect(search).toHaveValue('');
+    await expect(cards(page).nth(8)).toBeVisible();
+  });
+
+  test('a channel plays, its overlay hides and comes back, and back returns to the tab', async ({ page }) => {
+    await page.goto('/television');
+    await page.getByRole('link', { name: 'پخش زنده Cinavo News 1' }).click();
+    await expect(page).toHaveURL(/\/tv\/cinavo-news-1$/);
+    await expect(page.getByRole('heading', { name: 'Cinavo News 1' })).toBeVisible();
+    await expect(page.getByText('● پخش زنده')).toBeVisible();
+    // One stream: no chips.
+    await expect(page.getByRole('button', { name: /^پخش / })).toHaveCount(0);
+
+    await expect.poll(() => playedSeconds(page), { timeout: 30_000 }).toBeGreaterThan(1);
+    const start = await playedSeconds(page);
+    await expect.poll(() => playedSeconds(page), { timeout: 15_000 }).toBeGreaterThan(start + 1);
+
+    const back = page.getByRole('button', { name: 'بازگشت', exact: true });
+    await expect(back).toBeHidden({ timeout: 10_000 });
+    await page.locator('video').dispatchEvent('pointerdown');
+    await back.click();
+    await expect(page).toHaveURL(/\/television$/);
+  });
+
+  test('a second stream chip switches the stream and plays it', async ({ page }) => {
+    const playlists: string[] = [];
+    page.on('request', (request) => {
+      const found = /\/live-streams\/([^/]+)\/proxy$/.exec(new URL(request.url()).pathname);
+      if (found?.[1]) playlists.push(found[1]);
+    });
+    await page.goto('/television');
+    await page.getByRole('link', { name: 'پخش زنده Varzesh Plus 2' }).click();
+
+    // The service's first stream plays, although it marks the second as primary.
+    const chips = page.getByRole('group').getByRole('button');
+    await expect(chips).toHaveText(['720p', 'پشتیبان', 'پخش ۳']);
+    await expect(chips.nth(0)).toHaveAttribute('aria-pressed', 'true');
+    await expect.poll(() => playlists[0]).toBe('101');
+
+    await chips.nth(1).click();
+    await expect(chips.nth(1)).toHaveAttribute('aria-pressed', 'true');
+    await expect(chips.nth(0)).toHaveAttribute('aria-pressed', 'false');
+    await expect.poll(() => playlists.includes('102')).toBe(true);
+    await expect.poll(() => playedSeconds(page), { timeout: 30_000 }).toBeGreaterThan(1);
+    expect(await page.locator('video').evaluate((video: HTMLVideoElement) => video.paused)).toBe(false);
+  });
+});

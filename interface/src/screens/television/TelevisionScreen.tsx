@@ -1,0 +1,157 @@
+import { MagnifyingGlass, X } from '@phosphor-icons/react';
+import { useInfiniteQuery, useQuery } from '@tanstack/react-query';
+import { useCallback, useEffect, useMemo, useState } from 'react';
+import { getLiveCategories, getLiveChannels, liveKeys } from '../../client/live';
+import { loadHls } from '../../playback/loadHls';
+import { Pressable } from '../../shell/Pressable';
+import { Screen } from '../../shell/Screen';
+import { ErrorState, LoadingState } from '../../shell/StatusStates';
+import { colors, fonts, radius, spacing, type } from '../../shell/theme';
+import { CategoryChips } from './CategoryChips';
+import { ChannelGrid } from './ChannelGrid';
+import { appliedSearch, emptyChannelsText, FIRST_LIVE_PAGE, nextLivePage, SEARCH_SETTLE_MS } from './televisionRules';
+import { TELEVISION_TEXTS } from './texts';
+
+// The applied text follows the typed one once it has been still for the settling delay.
+function useAppliedSearch(typed: string): string {
+  const [applied, setApplied] = useState('');
+  useEffect(() => {
+    const timer = setTimeout(() => setApplied(appliedSearch(typed)), SEARCH_SETTLE_MS);
+    return () => clearTimeout(timer);
+  }, [typed]);
+  return applied;
+}
+
+function SearchBox({ typed, onType }: { typed: string; onType: (text: string) => void }) {
+  return (
+    <div
+      style={{
+        flex: 1,
+        minWidth: 200,
+        minHeight: 48,
+        padding: `0 ${spacing.sm}px`,
+        boxSizing: 'border-box',
+        border: `1px solid ${colors.border}`,
+        borderRadius: radius.control,
+        background: colors.surface,
+        display: 'flex',
+        alignItems: 'center',
+        gap: spacing.xs,
+      }}
+    >
+      <MagnifyingGlass size={20} color={colors.muted} aria-hidden="true" />
+      <input
+        type="text"
+        autoComplete="off"
+        autoCorrect="off"
+        autoCapitalize="off"
+        spellCheck={false}
+        value={typed}
+        placeholder={TELEVISION_TEXTS.searchPlaceholder}
+        aria-label={TELEVISION_TEXTS.searchLabel}
+        onChange={(event) => onType(event.target.value)}
+        style={{
+          flex: 1,
+          minWidth: 0,
+          background: 'none',
+          border: 'none',
+          outline: 'none',
+          color: colors.text,
+          fontFamily: fonts.regular,
+          fontSize: 14,
+          textAlign: 'right',
+        }}
+      />
+      {typed !== '' ? (
+        <Pressable
+          aria-label={TELEVISION_TEXTS.clearSearch}
+          onPress={() => onType('')}
+          style={{
+            width: 44,
+            height: 44,
+            flexShrink: 0,
+            display: 'flex',
+            alignItems: 'center',
+            justifyContent: 'center',
+          }}
+        >
+          <X size={18} color={colors.muted} aria-hidden="true" />
+        </Pressable>
+      ) : null}
+    </div>
+  );
+}
+
+// The live player's chunk, and hls.js where the view has no HLS of its own, are fetched while the
+// channels show, so opening a channel waits for neither. A failure here is left to the player.
+function usePlayerPrefetch() {
+  useEffect(() => {
+    import('../tv/LiveScreen').catch(() => undefined);
+    if (document.createElement('video').canPlayType('application/vnd.apple.mpegurl') === '') {
+      loadHls().catch(() => undefined);
+    }
+  }, []);
+}
+
+export function TelevisionScreen() {
+  usePlayerPrefetch();
+  const [typed, setTyped] = useState('');
+  const search = useAppliedSearch(typed);
+  const [category, setCategory] = useState<string | undefined>(undefined);
+  const categories = useQuery({ queryKey: liveKeys.categories(), queryFn: getLiveCategories });
+  const channels = useInfiniteQuery({
+    queryKey: liveKeys.channels(category, search),
+    queryFn: ({ pageParam }) => getLiveChannels({ category, search, page: pageParam }),
+    initialPageParam: FIRST_LIVE_PAGE,
+    getNextPageParam: nextLivePage,
+  });
+  const { hasNextPage, isFetchingNextPage, fetchNextPage } = channels;
+  const items = useMemo(() => channels.data?.pages.flatMap((page) => page.items) ?? [], [channels.data]);
+  const readMore = useCallback(() => {
+    if (hasNextPage && !isFetchingNextPage) void fetchNextPage();
+  }, [hasNextPage, isFetchingNextPage, fetchNextPage]);
+
+  let body;
+  if (channels.isError && !channels.isFetching) {
+    body = <ErrorState message={channels.error.message} onRetry={() => void channels.refetch()} />;
+  } else if (channels.isPending || channels.isError) {
+    body = <LoadingState label={TELEVISION_TEXTS.loading} />;
+  } else if (items.length === 0) {
+    body = (
+      <p
+        style={{ margin: 0, padding: spacing.xl, color: colors.muted, fontFamily: fonts.regular, textAlign: 'center' }}
+      >
+        {emptyChannelsText(search)}
+      </p>
+    );
+  } else {
+    body = (
+      <ChannelGrid
+        channels={items}
+        onEndReached={readMore}
+        footer={isFetchingNextPage ? <LoadingState label={TELEVISION_TEXTS.loadingMore} /> : null}
+      />
+    );
+  }
+
+  return (
+    <Screen>
+      <div style={{ display: 'flex', flexDirection: 'column', height: '100%' }}>
+        <header
+          style={{ padding: spacing.md, display: 'flex', flexDirection: 'column', gap: spacing.sm, flexShrink: 0 }}
+        >
+          <div style={{ display: 'flex', alignItems: 'center', flexWrap: 'wrap', gap: spacing.md }}>
+            <h1 style={{ margin: 0, color: colors.text, fontFamily: fonts.bold, fontSize: type.heading }}>
+              {TELEVISION_TEXTS.heading}
+            </h1>
+            <SearchBox typed={typed} onType={setTyped} />
+          </div>
+          {categories.data && categories.data.length > 0 ? (
+            <CategoryChips categories={categories.data} selected={category} onChoose={setCategory} />
+          ) : null}
+        </header>
+        {body}
+      </div>
+    </Screen>
+  );
+}

@@ -1,0 +1,191 @@
+import { useQuery, useQueryClient, type InfiniteData, type QueryClient } from '@tanstack/react-query';
+import { useEffect, useMemo, useRef, useState, type CSSProperties, type ReactNode } from 'react';
+import { getLiveChannel, liveKeys, liveStreamAddress, type LiveChannel, type LiveChannelPage } from '../../client/live';
+import { createOverlayVisibility, type OverlayVisibility } from '../../playback/overlayVisibility';
+import { lockPlaybackOrientation, restoreAppOrientation } from '../../playback/orientation';
+import { PlayerView } from '../../playback/PlayerView';
+import { BackButton } from '../../shell/BackButton';
+import { useRouteParams } from '../../shell/navigator';
+import { Pressable } from '../../shell/Pressable';
+import { Screen } from '../../shell/Screen';
+import { ErrorState, LoadingState } from '../../shell/StatusStates';
+import { colors, fonts, isTvApp, radius } from '../../shell/theme';
+import { streamChipLabel } from '../television/televisionRules';
+import { LIVE_PLAYER_TEXTS } from '../television/texts';
+
+const BACK_PLACEMENT: CSSProperties = { position: 'absolute', top: 48, right: 16, zIndex: 2 };
+
+// Loading and failures: the shared block, with the way back above it.
+function StatusView({ children }: { children: ReactNode }) {
+  return (
+    <Screen>
+      <div
+        style={{
+          position: 'relative',
+          minHeight: '100%',
+          display: 'flex',
+          alignItems: 'center',
+          justifyContent: 'center',
+        }}
+      >
+        <BackButton fill="rgba(0,0,0,0.65)" placement={BACK_PLACEMENT} />
+        {children}
+      </div>
+    </Screen>
+  );
+}
+
+// Shown on entering; a pointer press anywhere shows it again, and it hides 3.5 s after the last
+// press or loss of focus unless one of its controls holds the keyboard focus.
+function useOverlay() {
+  const [visible, setVisible] = useState(true);
+  const overlay = useRef<OverlayVisibility | null>(null);
+  useEffect(() => {
+    const created = createOverlayVisibility(setVisible);
+    overlay.current = created;
+    return () => created.dispose();
+  }, []);
+  const actions = useMemo(
+    () => ({
+      touch: () => overlay.current?.show(false),
+      hold: () => overlay.current?.hold(),
+      release: () => overlay.current?.scheduleHide(),
+    }),
+    [],
+  );
+  return { visible, ...actions };
+}
+
+interface LivePlayerProps {
+  channel: LiveChannel;
+  selected: number;
+  onSelect: (index: number) => void;
+}
+
+function LivePlayer({ channel, selected, onSelect }: LivePlayerProps) {
+  const stream = channel.streams[selected];
+  const { visible, touch, hold, release } = useOverlay();
+  // Made afresh on every draw: the player view keeps its player while the value stays the same.
+  const source = stream === undefined ? null : { uri: liveStreamAddress(stream), contentType: 'hls' as const };
+  // The television build keeps its controls in place for the remote's focus, only see-through.
+  const shown = visible || isTvApp;
+
+  return (
+    <div
+      onPointerDownCapture={touch}
+      style={{ position: 'relative', width: '100%', height: '100%', background: '#000' }}
+    >
+      <PlayerView source={source} fullScreenControl />
+      {shown ? (
+        <div onFocus={hold} onBlur={release} style={{ opacity: visible ? 1 : 0, transition: 'opacity 150ms' }}>
+          <BackButton fill="rgba(0,0,0,0.65)" placement={BACK_PLACEMENT} />
+          <section
+            style={{
+              position: 'absolute',
+              left: 16,
+              right: 16,
+              bottom: 30,
+              padding: 16,
+              borderRadius: radius.control,
+              background: 'rgba(6,8,16,.78)',
+              display: 'flex',
+              flexDirection: 'column',
+              gap: 12,
+            }}
+          >
+            <h1
+              dir="auto"
+              style={{ margin: 0, color: colors.text, fontFamily: fonts.bold, fontSize: 18, textAlign: 'right' }}
+            >
+              {channel.name}
+            </h1>
+            <p style={{ margin: 0, color: '#fca5a5', fontFamily: fonts.bold, textAlign: 'right' }}>
+              {LIVE_PLAYER_TEXTS.liveNow}
+            </p>
+            {channel.streams.length > 1 ? (
+              <div role="group" style={{ display: 'flex', flexWrap: 'wrap', gap: 12 }}>
+                {channel.streams.map((candidate, index) => (
+                  <Pressable
+                    key={candidate.id}
+                    aria-pressed={index === selected}
+                    onPress={() => onSelect(index)}
+                    style={{
+                      minHeight: 40,
+                      padding: '0 14px',
+                      borderRadius: radius.pill,
+                      border: `1px solid ${index === selected ? colors.brand : colors.border}`,
+                      background: index === selected ? colors.brand : colors.surface,
+                      color: colors.text,
+                      fontFamily: fonts.semiBold,
+                    }}
+                  >
+                    {streamChipLabel(candidate, index)}
+                  </Pressable>
+                ))}
+              </div>
+            ) : null}
+          </section>
+        </div>
+      ) : null}
+    </div>
+  );
+}
+
+// The channel as a loaded page of the television tab holds it, with the time that page was read.
+function listedChannel(client: QueryClient, slug: string): { channel: LiveChannel; readAt: number } | undefined {
+  for (const [key, data] of client.getQueriesData<InfiniteData<LiveChannelPage>>({
+    queryKey: liveKeys.channels(undefined, '').slice(0, 1),
+  })) {
+    const channel = data?.pages.flatMap((page) => page.items).find((item) => item.slug === slug);
+    if (channel) return { channel, readAt: client.getQueryState(key)?.dataUpdatedAt ?? 0 };
+  }
+  return undefined;
+}
+
+export default function LiveScreen() {
+  const slug = useRouteParams().slug ?? '';
+  const client = useQueryClient();
+  const channel = useQuery({
+    queryKey: liveKeys.channel(slug),
+    queryFn: () => getLiveChannel(slug),
+    enabled: slug !== '',
+    // A channel opened from the grid starts at once from the record its page brought, and is read
+    // again only when that page is no longer fresh.
+    initialData: () => listedChannel(client, slug)?.channel,
+    initialDataUpdatedAt: () => listedChannel(client, slug)?.readAt,
+  });
+  // The service's first stream, whatever it marks as primary.
+  const [selected, setSelected] = useState(0);
+
+  useEffect(() => {
+    lockPlaybackOrientation();
+    return restoreAppOrientation;
+  }, []);
+
+  if (slug !== '' && channel.isPending) {
+    return (
+      <StatusView>
+        <LoadingState label={LIVE_PLAYER_TEXTS.preparing} />
+      </StatusView>
+    );
+  }
+  if (channel.isError) {
+    return (
+      <StatusView>
+        <ErrorState message={channel.error.message} onRetry={() => void channel.refetch()} />
+      </StatusView>
+    );
+  }
+  if (!channel.data || channel.data.streams[selected] === undefined) {
+    return (
+      <StatusView>
+        <ErrorState message={LIVE_PLAYER_TEXTS.noStream} />
+      </StatusView>
+    );
+  }
+  return (
+    <Screen>
+      <LivePlayer channel={channel.data} selected={selected} onSelect={setSelected} />
+    </Screen>
+  );
+}

@@ -130,7 +130,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool closed = false;
     service->server.serve(stream, true, closed);
     check(stream);
-    // A fault set by one input must not delay or fail the next.
+    // A fault or a release listing chosen by one input must not delay or fail the next.
     service->faults.clear();
+    service->store->prepare("DELETE FROM settings WHERE key IN ('releases', 'release-fixture')")
+        .run();
     return 0;
 }

@@ -75,8 +75,9 @@ test.describe('root layout', () => {
   test('the update strip slot stays empty on the player routes', async ({ page }) => {
     for (const path of ['/watch/x?season=1&episode=2', '/downloads/7', '/tv/one']) {
       await page.goto(path);
-      await expect(page.getByRole('button', { name: BACK })).toBeVisible();
+      await expect(page.locator('#root')).not.toBeEmpty();
       const slot = page.locator('[data-slot="update-strip"]');
+      await expect(slot).toBeAttached();
       await expect(slot).toBeEmpty();
       expect((await slot.boundingBox())?.height ?? 0).toBe(0);
     }

@@ -44,7 +44,7 @@ test.describe('title page', () => {
 
     await page.getByRole('button', { name: 'تماشا', exact: true }).click();
     await expect(page).toHaveURL(/\/watch\/the-ninth-winter$/);
-    await page.getByRole('button', { name: BACK }).click();
+    await page.getByRole('button', { name: BACK, exact: true }).click();
     await expect(page).toHaveURL(/\/title\/the-ninth-winter$/);
     await page.getByRole('button', { name: BACK }).click();
     await expect(page).toHaveURL(/\/$/);

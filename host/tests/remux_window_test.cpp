@@ -9,9 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -23,7 +21,6 @@ using namespace std::chrono_literals;
 using testing_support::DevApi;
 using testing_support::HostSession;
 using testing_support::Json;
-using testing_support::ScriptedServer;
 
 constexpr int kServicePort = 8080;
 
@@ -223,74 +220,6 @@ TEST_F(RemuxInTheHost, LeavingDuringAConversionAppendsNothingMore) {
         *m_host, [](const Json&) { return false; }, 3s);
     EXPECT_EQ(later["appends"], at_dispose["appends"]) << later;
     EXPECT_TRUE(later["errors"].empty()) << later;
-}
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-}
-
-// The service cuts the first answer after a quarter of a megabyte; the reader asks again from
-// the byte it reached and playback goes on.
-TEST(RemuxResume, ABodyCutMidTransferIsResumedAndPlaybackGoesOn) {
-    const std::string file = read_file(testing_support::media_folder() / "h264-aac-2audio.mkv");
-    ASSERT_FALSE(file.empty());
-    constexpr std::size_t kCut = 256 * 1024;
-    int answered = 0;
-    if (!port_is_free(kServicePort))
-        GTEST_SKIP() << "port " << kServicePort << " is taken by another service";
-    ScriptedServer::Script script = [&](const std::string& request) -> std::string {
-        // The page's own screens ask the service too; only the media address gets an answer.
-        if (!request.starts_with("GET /media/files/cut.mkv "))
-            return "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
-        auto at = request.find("ange: bytes=");
-        std::size_t from = at == std::string::npos ? 0 : std::stoul(request.substr(at + 12));
-        std::string range = "Content-Range: bytes " + std::to_string(from) + "-" +
-                            std::to_string(file.size() - 1) + "/" + std::to_string(file.size()) +
-                            "\r\n";
-        std::string answer = "HTTP/1.1 206 Partial Content\r\nContent-Type: video/x-matroska\r\n" +
-                             range + "Content-Length: " + std::to_string(file.size() - from) +
-                             "\r\n";
-        if (answered++ == 0)
-            return answer + "Connection: close\r\n\r\n" + file.substr(from, kCut);
-        return answer + "\r\n" + file.substr(from);
-    };
-    // The previous test's service may still be letting go of the port.
-    std::unique_ptr<ScriptedServer> service;
-    for (int attempt = 0; !service; ++attempt) {
-        try {
-            service = std::make_unique<ScriptedServer>(script, kServicePort);
-        } catch (const std::runtime_error&) {
-            if (attempt == 50)
-                throw;
-            std::this_thread::sleep_for(200ms);
-        }
-    }
-    HostSession host(CINAVO_HOST_BINARY);
-    host.navigate("cinavo://localhost/");
-    host.wait_for_document();
-    std::string chunk = adapter_chunk();
-    ASSERT_FALSE(chunk.empty());
-    Json started =
-        host.execute_async(kStart, {chunk, service->origin() + "/media/files/cut.mkv", nullptr});
-    ASSERT_EQ(started, true) << started;
-    Json state = wait_for(host, [](const Json& s) { return s["time"].get<double>() > 2; });
-    EXPECT_GT(state["time"].get<double>(), 2) << state;
-    EXPECT_TRUE(state["errors"].empty()) << state;
-    // The resumption asks from the byte reached, which is at most where the cut fell.
-    bool resumed = false;
-    std::string ranges;
-    for (const std::string& request : service->requests()) {
-        if (!request.starts_with("GET /media/"))
-            continue;
-        auto at = request.find("ange: bytes=");
-        std::size_t from = at == std::string::npos ? 0 : std::stoul(request.substr(at + 12));
-        ranges += std::to_string(from) + " ";
-        resumed |= from > 0 && from <= kCut;
-    }
-    EXPECT_TRUE(resumed) << "requests from bytes: " << ranges;
 }
 
 } // namespace

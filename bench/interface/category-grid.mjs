@@ -130,7 +130,7 @@ function PlainGrid() {
     );
   }
   return (
-    <div data-grid="media" style={{ height: '100%', width: tabContentWidth(window.innerWidth, isTvApp), overflowY: 'auto', background: colors.background }}>
+    <div data-grid="media" style={{ height: '100vh', width: tabContentWidth(window.innerWidth, isTvApp), overflowY: 'auto', background: colors.background }}>
       <div style={{ padding: '0 12px 100px' }}>{rows}</div>
     </div>
   );

@@ -142,9 +142,13 @@ async function stopTree(pid) {
 
 // Proportional set size counts each shared page once across the processes that share it, so the
 // sum over a process tree is what that side costs; resident size would count shared pages twice.
+// Library pages are shared with every other process on the machine that maps them too (another
+// program's web engine), which lowers a side's PSS while such programs run; the anonymous part
+// (heaps, written pages) is the side's alone whatever else runs.
 function memoryOf(pids) {
   let rss = 0;
   let pss = 0;
+  let anonymous = 0;
   const byName = {};
   const names = new Map(processTable().map((entry) => [entry.pid, entry.comm]));
   for (const pid of pids) {
@@ -152,6 +156,7 @@ function memoryOf(pids) {
       const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
       const own = Number(/^Pss:\s+(\d+)/m.exec(rollup)[1]);
       rss += Number(/^Rss:\s+(\d+)/m.exec(rollup)[1]);
+      anonymous += Number(/^Pss_Anon:\s+(\d+)/m.exec(rollup)[1]);
       pss += own;
       const name = names.get(pid) ?? String(pid);
       byName[name] = (byName[name] ?? 0) + own / 1024;
@@ -159,7 +164,7 @@ function memoryOf(pids) {
       // The process ended while we looked.
     }
   }
-  return { rss: rss / 1024, pss: pss / 1024, processes: pids.length, byName };
+  return { rss: rss / 1024, pss: pss / 1024, anonymous: anonymous / 1024, processes: pids.length, byName };
 }
 
 const breakdown = (byName) =>
@@ -475,6 +480,7 @@ async function benchHome(distUrl) {
   const startOf = (side) => median(pick(side, (run) => run.start));
   const pssOf = (side) => median(pick(side, (run) => run.memory.pss));
   const rssOf = (side) => median(pick(side, (run) => run.memory.rss));
+  const anonymousOf = (side) => median(pick(side, (run) => run.memory.anonymous));
   return {
     start: {
       value: Math.round(startOf('host')),
@@ -495,7 +501,8 @@ async function benchHome(distUrl) {
       note:
         `PSS MiB by process, host: ${breakdown(sides.host[0].memory.byName)}; ` +
         `Chromium: ${breakdown(sides.chromium[0].memory.byName)}; ` +
-        `RSS (shared pages counted twice) host ${Math.round(rssOf('host'))} MiB, Chromium ${Math.round(rssOf('chromium'))} MiB`,
+        `RSS (shared pages counted twice) host ${Math.round(rssOf('host'))} MiB, Chromium ${Math.round(rssOf('chromium'))} MiB; ` +
+        `anonymous PSS host ${Math.round(anonymousOf('host'))} MiB, Chromium ${Math.round(anonymousOf('chromium'))} MiB`,
     },
   };
 }

@@ -1,19 +1,22 @@
 // Desktop host benchmarks, each against a reference measured in the same run:
 //   1. bridge round trip against the web view's own fetch of a tiny scheme file;
-//   2. egress body throughput as the interface reads it (base64 chunks), and as a streamed
-//      response, against the web view's direct fetch of the same URL;
+//   2. egress body throughput as the interface reads it on the host's own scheme (the streamed
+//      response, wrapped as client/hostEgress.ts wraps it), and in base64 chunks through the bridge
+//      (how a page off the host's scheme reads it), against the web view's direct fetch of the same URL;
 //   3. start until the home screen is painted with its data (until the last of its pictures in
 //      view arrived), against Chromium --app opening the same interface build on the same devapi;
 //   4. memory (PSS of every process of each side) with the home screen shown, against that Chromium.
-// Each figure is a median of at least five runs, after one warm-up run per side.
-// Run: bench/host/run.sh [ROW...]   (rows: bridge chunked streamed start memory; all by default)
-import { spawn } from 'node:child_process';
+// Each figure is a median of at least five runs, after one warm-up run per side. The session's
+// accessibility bus is running before anything is timed, as it is on a desktop.
+// Run: bench/host/run.sh [ROW...]   (rows: bridge streamed chunked start memory; all by default)
+import { execFile, spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, symlinkSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { extname, join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
+import { promisify } from 'node:util';
 import { measured, median, percentile, record } from '../table.mjs';
 
 const root = process.env.CINAVO_ROOT ?? process.cwd();
@@ -59,6 +62,34 @@ const freePort = () =>
       server.close(() => resolve(port));
     });
   });
+
+// A desktop session runs the accessibility bus and its registry from login on. The test session
+// starts them only when a program first asks, which put their start-up (two more processes) into
+// whichever side's start was being timed.
+async function startAccessibilityBus() {
+  const gdbus = (...args) => promisify(execFile)('gdbus', ['call', ...args]).then((out) => out.stdout);
+  const answer = await gdbus(
+    '--session',
+    '--dest',
+    'org.a11y.Bus',
+    '--object-path',
+    '/org/a11y/bus',
+    '--method',
+    'org.a11y.Bus.GetAddress',
+  );
+  const address = /^\('(.*)',\)$/.exec(answer.trim())?.[1];
+  if (!address) throw new Error(`the accessibility bus gave no address: ${answer.trim()}`);
+  await gdbus(
+    '--address',
+    address,
+    '--dest',
+    'org.a11y.atspi.Registry',
+    '--object-path',
+    '/org/a11y/atspi/registry',
+    '--method',
+    'org.freedesktop.DBus.Peer.Ping',
+  );
+}
 
 // --- processes and memory -------------------------------------------------------------------
 function processTable() {
@@ -111,9 +142,13 @@ async function stopTree(pid) {
 
 // Proportional set size counts each shared page once across the processes that share it, so the
 // sum over a process tree is what that side costs; resident size would count shared pages twice.
+// Library pages are shared with every other process on the machine that maps them too (another
+// program's web engine), which lowers a side's PSS while such programs run; the anonymous part
+// (heaps, written pages) is the side's alone whatever else runs.
 function memoryOf(pids) {
   let rss = 0;
   let pss = 0;
+  let anonymous = 0;
   const byName = {};
   const names = new Map(processTable().map((entry) => [entry.pid, entry.comm]));
   for (const pid of pids) {
@@ -121,6 +156,7 @@ function memoryOf(pids) {
       const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
       const own = Number(/^Pss:\s+(\d+)/m.exec(rollup)[1]);
       rss += Number(/^Rss:\s+(\d+)/m.exec(rollup)[1]);
+      anonymous += Number(/^Pss_Anon:\s+(\d+)/m.exec(rollup)[1]);
       pss += own;
       const name = names.get(pid) ?? String(pid);
       byName[name] = (byName[name] ?? 0) + own / 1024;
@@ -128,7 +164,7 @@ function memoryOf(pids) {
       // The process ended while we looked.
     }
   }
-  return { rss: rss / 1024, pss: pss / 1024, processes: pids.length, byName };
+  return { rss: rss / 1024, pss: pss / 1024, anonymous: anonymous / 1024, processes: pids.length, byName };
 }
 
 const breakdown = (byName) =>
@@ -341,8 +377,10 @@ async function benchBridge(host) {
 async function benchEgress(host, origin) {
   const size = 50 * 1024 * 1024;
   const url = `${origin}/__dev/bytes?size=${size}`;
-  // The chunked read is the loop of client/hostEgress.ts: base64 chunks through the bridge, decoded
-  // with the engine's Uint8Array.fromBase64; the last byte of a chunk says whether more follow.
+  // The interface's read is client/hostEgress.ts on the host's scheme: the streamed response of the
+  // body, handed to the caller inside a Response of its own. The chunked read is its loop for pages
+  // off that scheme: base64 chunks through the bridge, decoded with the engine's
+  // Uint8Array.fromBase64; the last byte of a chunk says whether more follow.
   const rates = await host.run(
     `
     const [url, size, runs, done] = arguments;
@@ -358,10 +396,15 @@ async function benchEgress(host, origin) {
       }
       return total;
     };
-    const streamed = async () => {
+    const streamedResponse = async () => {
       const rid = await host.invoke('http.fetch', { method: 'GET', url, headers: [] });
       const head = await host.invoke('http.fetch_send', { rid });
-      return (await (await fetch('/__egress/body/' + head.rid)).arrayBuffer()).byteLength;
+      return fetch('/__egress/body/' + head.rid, { cache: 'no-store' });
+    };
+    const streamed = async () => (await (await streamedResponse()).arrayBuffer()).byteLength;
+    const wrapped = async () => {
+      const body = (await streamedResponse()).body;
+      return (await new Response(body, { status: 200, headers: [] }).arrayBuffer()).byteLength;
     };
     const direct = async () => (await (await fetch(url)).arrayBuffer()).byteLength;
     const rate = async (read) => {
@@ -371,11 +414,12 @@ async function benchEgress(host, origin) {
       return size / 1e6 / ((performance.now() - t) / 1000);
     };
     (async () => {
-      const rates = { chunked: [], streamed: [], direct: [] };
+      const rates = { wrapped: [], streamed: [], chunked: [], direct: [] };
       await rate(direct);
       for (let i = 0; i < runs; i++) {
-        rates.chunked.push(await rate(chunked));
+        rates.wrapped.push(await rate(wrapped));
         rates.streamed.push(await rate(streamed));
+        rates.chunked.push(await rate(chunked));
         rates.direct.push(await rate(direct));
       }
       done(rates);
@@ -386,19 +430,22 @@ async function benchEgress(host, origin) {
   const direct = median(rates.direct);
   const reference = `direct fetch ${fixed(direct, 1)} MB/s`;
   return {
+    streamed: {
+      value: Number(fixed(median(rates.wrapped), 1)),
+      unit: 'MB/s',
+      reference,
+      ratio: median(rates.wrapped) / direct,
+      note:
+        `50 MB body; runs ${runsOf(rates.wrapped, 1)} MB/s; the host's streamed response alone ` +
+        `${fixed(median(rates.streamed), 1)} MB/s (runs ${runsOf(rates.streamed, 1)}); ` +
+        `direct fetch runs ${runsOf(rates.direct, 1)} MB/s`,
+    },
     chunked: {
       value: Number(fixed(median(rates.chunked), 1)),
       unit: 'MB/s',
       reference,
       ratio: median(rates.chunked) / direct,
-      note: `50 MB body; runs ${runsOf(rates.chunked, 1)} MB/s; direct fetch runs ${runsOf(rates.direct, 1)} MB/s`,
-    },
-    streamed: {
-      value: Number(fixed(median(rates.streamed), 1)),
-      unit: 'MB/s',
-      reference,
-      ratio: median(rates.streamed) / direct,
-      note: `the host's streamed response of the same body, not yet what the interface reads; runs ${runsOf(rates.streamed, 1)} MB/s`,
+      note: `the same body in base64 chunks through the bridge; runs ${runsOf(rates.chunked, 1)} MB/s`,
     },
   };
 }
@@ -433,6 +480,7 @@ async function benchHome(distUrl) {
   const startOf = (side) => median(pick(side, (run) => run.start));
   const pssOf = (side) => median(pick(side, (run) => run.memory.pss));
   const rssOf = (side) => median(pick(side, (run) => run.memory.rss));
+  const anonymousOf = (side) => median(pick(side, (run) => run.memory.anonymous));
   return {
     start: {
       value: Math.round(startOf('host')),
@@ -442,7 +490,8 @@ async function benchHome(distUrl) {
       note:
         `runs: host ${runsOf(pick('host', (r) => r.start))} ms; Chromium ${runsOf(pick('chromium', (r) => r.start))} ms; ` +
         `of which until the page's navigation started: host ${Math.round(median(pick('host', (r) => r.opened)))} ms, ` +
-        `Chromium ${Math.round(median(pick('chromium', (r) => r.opened)))} ms`,
+        `Chromium ${Math.round(median(pick('chromium', (r) => r.opened)))} ms; ` +
+        `the session's accessibility bus was running before either side started, as on a desktop`,
     },
     memory: {
       value: Math.round(pssOf('host')),
@@ -452,19 +501,20 @@ async function benchHome(distUrl) {
       note:
         `PSS MiB by process, host: ${breakdown(sides.host[0].memory.byName)}; ` +
         `Chromium: ${breakdown(sides.chromium[0].memory.byName)}; ` +
-        `RSS (shared pages counted twice) host ${Math.round(rssOf('host'))} MiB, Chromium ${Math.round(rssOf('chromium'))} MiB`,
+        `RSS (shared pages counted twice) host ${Math.round(rssOf('host'))} MiB, Chromium ${Math.round(rssOf('chromium'))} MiB; ` +
+        `anonymous PSS host ${Math.round(anonymousOf('host'))} MiB, Chromium ${Math.round(anonymousOf('chromium'))} MiB`,
     },
   };
 }
 
 const ROWS = {
   bridge: 'bridge round trip (median)',
-  chunked: 'egress body as the interface reads it',
-  streamed: 'egress body, streamed response',
+  streamed: 'egress body as the interface reads it',
+  chunked: 'egress body in base64 chunks (pages off the host scheme)',
   start: 'host start → home painted with its data',
   memory: 'memory with home shown (PSS, all processes)',
 };
-const GOALS = { chunked: { least: 0.9 }, start: { most: 0.6 }, memory: { most: 0.6 } };
+const GOALS = { streamed: { least: 0.9 }, start: { most: 0.6 }, memory: { most: 0.6 } };
 const only = process.argv.slice(2);
 const wanted = (key) => only.length === 0 || only.includes(key);
 
@@ -482,6 +532,7 @@ async function main() {
     20,
   );
   const distUrl = await serveDist();
+  await startAccessibilityBus();
 
   let host;
   const openHost = async () => {
@@ -491,8 +542,8 @@ async function main() {
   let egress;
   const rows = {
     bridge: async () => benchBridge(await openHost()),
-    chunked: async () => (await (egress ??= benchEgress(await openHost(), line))).chunked,
     streamed: async () => (await (egress ??= benchEgress(await openHost(), line))).streamed,
+    chunked: async () => (await (egress ??= benchEgress(await openHost(), line))).chunked,
   };
   let home;
   rows.start = async () => (await (home ??= benchHome(distUrl))).start;

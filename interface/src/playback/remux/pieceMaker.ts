@@ -49,8 +49,10 @@ export async function openTracks(input: Input): Promise<{ tracks: PieceTracks; c
 }
 
 export interface Piece {
-  // One complete fragmented MP4: initialisation segment and fragments.
-  bytes: ArrayBuffer;
+  // One complete fragmented MP4: initialisation segment and fragments. It lies in the maker's own
+  // memory, so it is good only until the next piece is made: a source buffer copies what it is
+  // given when the append starts.
+  bytes: Uint8Array<ArrayBuffer>;
   // Media time where the next piece begins (the duration when this is the last piece).
   end: number;
 }
@@ -183,7 +185,7 @@ export class PieceMaker {
         ahead.video?.close();
         ahead.audio?.close();
       }
-      return { bytes: target.copy(), end: videoSide.value.end };
+      return { bytes: target.written(), end: videoSide.value.end };
     } finally {
       if (!finalised) await output.cancel().catch(() => undefined);
     }

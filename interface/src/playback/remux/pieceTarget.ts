@@ -17,8 +17,8 @@ export class PieceMemory {
 
 // The kit's in-memory target grows a new buffer for every piece and copies it once more when the
 // piece is finished; on a film that is several times its size in new memory, which cost more than
-// the muxing itself. This target writes into the maker's one PieceMemory and copies each finished
-// piece out once. It implements the kit's target contract (the underscored methods its writer
+// the muxing itself. This target writes every piece into the maker's one PieceMemory, which the
+// piece is read from until the next one is made. It implements the kit's target contract (the underscored methods its writer
 // calls), which the kit keeps out of its typings; the piece maker's tests read every piece back.
 export class PieceTarget extends Target {
   private end = 0;
@@ -44,8 +44,8 @@ export class PieceTarget extends Target {
 
   async _release(): Promise<void> {}
 
-  // The piece as written so far, in a buffer of its own.
-  copy(): ArrayBuffer {
-    return this.memory.bytes.slice(0, this.end).buffer;
+  // The piece as written, in the maker's memory: good until the next piece is written there.
+  written(): Uint8Array<ArrayBuffer> {
+    return this.memory.bytes.subarray(0, this.end);
   }
 }

@@ -1,0 +1,228 @@
+// The remux adapter inside the desktop host, on the ten-minute 1080p film of bench/remux/media.sh:
+//   1. from the start of playback to the first frame shown, the Matroska through the adapter
+//      against the same streams as MP4 played directly by the web view;
+//   2. the web process's memory during a play-through of the Matroska: the most after the first
+//      minute of media against the figure at the first minute.
+// Both files come from one loopback server on the service's origin (the only origin the adapter
+// reads from), so the host's egress carries the Matroska as it carries the service's files.
+// Run: bench/remux/host.sh   (needs build/host/cinavo with interface/dist in it; port 8080 free)
+import { readdirSync } from "node:fs";
+import { join } from "node:path";
+import { setTimeout as sleep } from "node:timers/promises";
+import {
+  hostReady,
+  memoryOf,
+  startHost,
+  tree,
+  processTable,
+} from "../host/driver.mjs";
+import { measured, median, record } from "../table.mjs";
+import { serveMedia } from "./serve.mjs";
+
+const root = process.env.CINAVO_ROOT ?? process.cwd();
+const media = process.env.CINAVO_REMUX_MEDIA_DIR;
+const RUNS = Number(process.env.CINAVO_BENCH_RUNS ?? 7);
+// The local build's service origin.
+const SERVICE_PORT = 8080;
+const START_PAGE = "cinavo://localhost/";
+// The play-through runs this many times faster than real time, when WebKit keeps the rate.
+const PLAY_RATE = Number(process.env.CINAVO_BENCH_PLAY_RATE ?? 4);
+const SAMPLE_MS = 2000;
+// Memory is compared from this media time on: by then the feed has filled its window ahead and
+// begins to remove what lies a minute behind.
+const FIRST_MINUTE = 60;
+
+const ROWS = {
+  start: "remux in the host: start → first frame",
+  memory: "remux in the host: web process memory over a play-through",
+};
+const GOALS = { start: { most: 1.5 }, memory: { most: 1.1 } };
+
+// Shared by both page scripts: a muted video that steps over the few frames before the first
+// key frame, as the player does, and starts playing once it has an address.
+const VIDEO = `
+  const video = document.createElement("video");
+  video.muted = true;
+  document.body.append(video);
+  setInterval(() => {
+    if (video.buffered.length && video.currentTime < video.buffered.start(0))
+      video.currentTime = video.buffered.start(0);
+  }, 250);
+  const errors = [];
+  video.addEventListener("error", () => errors.push("media error " + (video.error && video.error.code)));
+  const play = (address) => {
+    video.src = address;
+    video.play().catch(() => undefined);
+  };
+  const adapt = async (url) => {
+    const { createDesktopMedia } = await import(chunk);
+    return createDesktopMedia(url, () => video.currentTime, play, (error) =>
+      errors.push(String((error && error.message) || error)));
+  };`;
+
+// Milliseconds from the start of playback (the adapter's chunk loaded, or the address given to
+// the video) until the video presents its first frame.
+const FIRST_FRAME = `
+  const [side, chunk, url, done] = arguments;
+  ${VIDEO}
+  (async () => {
+    const started = performance.now();
+    const shown = new Promise((resolve) => video.requestVideoFrameCallback(resolve));
+    if (side === "remux") await adapt(url);
+    else play(url);
+    const outcome = await Promise.race([
+      shown.then(() => null),
+      new Promise((resolve) => setTimeout(() => resolve("no frame within 30 s"), 30000)),
+      new Promise((resolve) => {
+        const look = setInterval(() => errors.length && (clearInterval(look), resolve(errors[0])), 50);
+      }),
+    ]);
+    done(outcome ? { failed: outcome } : { ms: performance.now() - started });
+  })().catch((error) => done({ failed: String(error) }));`;
+
+const PLAY = `
+  const [chunk, url, rate, done] = arguments;
+  ${VIDEO}
+  video.defaultPlaybackRate = rate;
+  window.__play = { video, errors };
+  adapt(url).then(() => done(true), (error) => done({ failed: String(error) }));`;
+
+const PLAY_STATE = `
+  const done = arguments[0];
+  const { video, errors } = window.__play;
+  done({ time: video.currentTime, rate: video.playbackRate, errors });`;
+
+function adapterChunk() {
+  const name = readdirSync(join(root, "interface/dist/assets")).find(
+    (file) => file.startsWith("desktop-media-") && file.endsWith(".js"),
+  );
+  if (!name) throw new Error("interface/dist has no desktop-media chunk");
+  return `/assets/${name}`;
+}
+
+async function freshPage(host) {
+  await host.navigate(START_PAGE);
+  await hostReady(host);
+}
+
+async function benchStart(host, chunk, origin) {
+  const urls = {
+    remux: `${origin}/media/film-1080p.mkv`,
+    direct: `${origin}/media/film-1080p.mp4`,
+  };
+  const samples = { remux: [], direct: [] };
+  // A warm-up run per side, then the sides take turns, each on a freshly loaded page.
+  for (let run = 0; run <= RUNS; run++) {
+    for (const side of run % 2 ? ["direct", "remux"] : ["remux", "direct"]) {
+      await freshPage(host);
+      const answer = await host.run(FIRST_FRAME, [side, chunk, urls[side]]);
+      if (answer.failed) throw new Error(`${side}: ${answer.failed}`);
+      if (run > 0) samples[side].push(answer.ms);
+    }
+  }
+  const value = median(samples.remux);
+  const reference = median(samples.direct);
+  const runs = (side) => samples[side].map(Math.round).join(", ");
+  return {
+    value: Math.round(value),
+    unit: "ms",
+    reference: `the same streams as MP4 played directly ${Math.round(reference)} ms`,
+    ratio: value / reference,
+    note: `median of ${RUNS} runs each; adapter runs ${runs("remux")} ms; direct runs ${runs("direct")} ms`,
+  };
+}
+
+const webProcesses = (host) => {
+  const names = new Map(processTable().map((p) => [p.pid, p.comm]));
+  return tree(host.pid).filter((pid) =>
+    names.get(pid)?.startsWith("WebKitWebProces"),
+  );
+};
+
+async function benchMemory(host, chunk, origin) {
+  await freshPage(host);
+  const started = await host.run(PLAY, [
+    chunk,
+    `${origin}/media/film-1080p.mkv`,
+    PLAY_RATE,
+  ]);
+  if (started.failed) throw new Error(started.failed);
+  const duration = 600;
+  const begun = Date.now();
+  const samples = [];
+  let last = { time: -1, at: Date.now() };
+  for (;;) {
+    await sleep(SAMPLE_MS);
+    const state = await host.run(PLAY_STATE);
+    if (state.errors.length) throw new Error(state.errors[0]);
+    const web = memoryOf(webProcesses(host));
+    const all = memoryOf(tree(host.pid));
+    samples.push({ time: state.time, web: web.pss, all: all.pss });
+    if (state.time > last.time) last = { time: state.time, at: Date.now() };
+    if (state.time >= duration - 1) break;
+    if (Date.now() - last.at > 30000)
+      throw new Error(`playback stopped at ${state.time.toFixed(1)} s`);
+  }
+  const wall = (Date.now() - begun) / 1000;
+  const atMinute = samples.find((s) => s.time >= FIRST_MINUTE);
+  const after = samples.filter((s) => s.time > atMinute.time);
+  const most = Math.max(...after.map((s) => s.web));
+  const mostAll = Math.max(...after.map((s) => s.all));
+  return {
+    value: Math.round(most),
+    unit: "MiB PSS",
+    reference: `${Math.round(atMinute.web)} MiB at the first minute`,
+    ratio: most / atMinute.web,
+    note:
+      `${duration} s of media played in ${Math.round(wall)} s at playback rate ${PLAY_RATE} ` +
+      `(${(duration / wall).toFixed(2)}× real time, sampled every ${SAMPLE_MS / 1000} s); ` +
+      `all host processes ${Math.round(atMinute.all)} MiB at the first minute, at most ${Math.round(mostAll)} MiB after`,
+  };
+}
+
+const recorded = new Set();
+async function row(key, measure) {
+  recorded.add(key);
+  await measured(ROWS[key], GOALS[key], measure);
+}
+
+async function main() {
+  if (!media)
+    throw new Error(
+      "CINAVO_REMUX_MEDIA_DIR is not set; run bench/remux/host.sh",
+    );
+  const chunk = adapterChunk();
+  const server = await serveMedia(
+    [join(media, "film-1080p.mkv"), join(media, "film-1080p.mp4")],
+    SERVICE_PORT,
+  ).catch((error) => {
+    throw new Error(
+      `cannot serve on port ${SERVICE_PORT} (${error.code ?? error.message})`,
+    );
+  });
+  try {
+    const host = await startHost(join(root, "build/host/cinavo"));
+    try {
+      await hostReady(host);
+      await row("start", () => benchStart(host, chunk, server.origin));
+      await row("memory", () => benchMemory(host, chunk, server.origin));
+    } finally {
+      await host.close();
+    }
+  } finally {
+    server.close();
+  }
+}
+
+try {
+  await main();
+} catch (error) {
+  // What could not be measured says why.
+  for (const key of Object.keys(ROWS))
+    if (!recorded.has(key))
+      record({
+        name: ROWS[key],
+        goal: GOALS[key],
+        missing: String(error.message),
+      });
+}

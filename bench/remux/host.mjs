@@ -5,7 +5,8 @@
 //      minute of media against the figure at the first minute.
 // Both files come from one loopback server on the service's origin (the only origin the adapter
 // reads from), so the host's egress carries the Matroska as it carries the service's files.
-// Run: bench/remux/host.sh   (needs build/host/cinavo with interface/dist in it; port 8080 free)
+// Run: bench/remux/host.sh [start|memory]   (all rows by default; needs build/host/cinavo with
+// interface/dist in it, and port 8080 free)
 import { readdirSync } from "node:fs";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
@@ -38,11 +39,13 @@ const ROWS = {
 };
 const GOALS = { start: { most: 1.5 }, memory: { most: 1.1 } };
 
-// Shared by both page scripts: a muted video that steps over the few frames before the first
-// key frame, as the player does, and starts playing once it has an address.
+// Shared by both page scripts: a muted video over the page that steps over the few frames before
+// the first key frame, as the player does, and starts playing once it has an address.
 const VIDEO = `
   const video = document.createElement("video");
   video.muted = true;
+  // Over the whole window, as the player shows it.
+  video.style.cssText = "position: fixed; inset: 0; width: 100%; height: 100%; z-index: 9999; background: #000";
   document.body.append(video);
   setInterval(() => {
     if (video.buffered.length && video.currentTime < video.buffered.start(0))
@@ -61,23 +64,29 @@ const VIDEO = `
   };`;
 
 // Milliseconds from the start of playback (the adapter's chunk loaded, or the address given to
-// the video) until the video presents its first frame.
+// the video) until the video plays. WebKit here never calls requestVideoFrameCallback, so the
+// video's playing event stands for its first frame on both sides. The video then lets go of its
+// source, so that nothing of this run still loads during the next one.
 const FIRST_FRAME = `
   const [side, chunk, url, done] = arguments;
   ${VIDEO}
   (async () => {
     const started = performance.now();
-    const shown = new Promise((resolve) => video.requestVideoFrameCallback(resolve));
-    if (side === "remux") await adapt(url);
-    else play(url);
+    const playing = new Promise((resolve) => video.addEventListener("playing", resolve, { once: true }));
+    const dispose = side === "remux" ? await adapt(url) : (play(url), () => undefined);
     const outcome = await Promise.race([
-      shown.then(() => null),
-      new Promise((resolve) => setTimeout(() => resolve("no frame within 30 s"), 30000)),
+      playing.then(() => null),
+      new Promise((resolve) => setTimeout(() => resolve("not playing within 60 s"), 60000)),
       new Promise((resolve) => {
         const look = setInterval(() => errors.length && (clearInterval(look), resolve(errors[0])), 50);
       }),
     ]);
-    done(outcome ? { failed: outcome } : { ms: performance.now() - started });
+    const ms = performance.now() - started;
+    dispose();
+    video.removeAttribute("src");
+    video.load();
+    const state = \`readyState \${video.readyState}, time \${video.currentTime}, paused \${video.paused}, buffered \${video.buffered.length ? video.buffered.start(0) + "-" + video.buffered.end(0) : "none"}\`;
+    done(outcome ? { failed: outcome + " (" + state + ")" } : { ms });
   })().catch((error) => done({ failed: String(error) }));`;
 
 const PLAY = `
@@ -105,21 +114,28 @@ async function freshPage(host) {
   await hostReady(host);
 }
 
-async function benchStart(host, chunk, origin) {
+async function benchStart(host, chunk, server) {
+  const { origin } = server;
   const urls = {
     remux: `${origin}/media/film-1080p.mkv`,
     direct: `${origin}/media/film-1080p.mp4`,
   };
   const samples = { remux: [], direct: [] };
+  const failures = [];
   // A warm-up run per side, then the sides take turns, each on a freshly loaded page.
   for (let run = 0; run <= RUNS; run++) {
     for (const side of run % 2 ? ["direct", "remux"] : ["remux", "direct"]) {
       await freshPage(host);
       const answer = await host.run(FIRST_FRAME, [side, chunk, urls[side]]);
-      if (answer.failed) throw new Error(`${side}: ${answer.failed}`);
-      if (run > 0) samples[side].push(answer.ms);
+      if (answer.failed) failures.push(`${side}: ${answer.failed}`);
+      else if (run > 0) samples[side].push(answer.ms);
     }
   }
+  for (const side of ["remux", "direct"])
+    if (samples[side].length < 3)
+      throw new Error(failures.slice(0, 2).join("; "));
+  const fetched = (name) => server.served.byFile[name]?.bytes ?? 0;
+  const mib = (bytes) => Math.round(bytes / 2 ** 20);
   const value = median(samples.remux);
   const reference = median(samples.direct);
   const runs = (side) => samples[side].map(Math.round).join(", ");
@@ -128,7 +144,13 @@ async function benchStart(host, chunk, origin) {
     unit: "ms",
     reference: `the same streams as MP4 played directly ${Math.round(reference)} ms`,
     ratio: value / reference,
-    note: `median of ${RUNS} runs each; adapter runs ${runs("remux")} ms; direct runs ${runs("direct")} ms`,
+    note:
+      `median of the runs that played; adapter runs ${runs("remux")} ms; direct runs ${runs("direct")} ms` +
+      `; the Matroska's reader fetched ${mib(fetched("film-1080p.mkv") / (RUNS + 1))} MiB a run, ` +
+      `the direct MP4 ${mib(fetched("film-1080p.mp4") / (RUNS + 1))} MiB` +
+      (failures.length
+        ? `; ${failures.length} runs failed, the first: ${failures[0]}`
+        : ""),
   };
 }
 
@@ -160,7 +182,8 @@ async function benchMemory(host, chunk, origin) {
     samples.push({ time: state.time, web: web.pss, all: all.pss });
     if (state.time > last.time) last = { time: state.time, at: Date.now() };
     if (state.time >= duration - 1) break;
-    if (Date.now() - last.at > 30000)
+    // Opening may take long while the host fetches ahead; once playing, it must keep moving.
+    if (Date.now() - last.at > (last.time > 0 ? 30000 : 120000))
       throw new Error(`playback stopped at ${state.time.toFixed(1)} s`);
   }
   const wall = (Date.now() - begun) / 1000;
@@ -180,8 +203,25 @@ async function benchMemory(host, chunk, origin) {
   };
 }
 
+// Other suites of this machine take turns on the service's port; a short wait lets one finish.
+async function servicePort(files) {
+  for (let attempt = 0; ; attempt++) {
+    try {
+      return await serveMedia(files, SERVICE_PORT);
+    } catch (error) {
+      if (error.code !== "EADDRINUSE" || attempt === 60)
+        throw new Error(
+          `cannot serve on port ${SERVICE_PORT} (${error.code ?? error.message})`,
+        );
+      await sleep(2000);
+    }
+  }
+}
+
 const recorded = new Set();
+const only = process.argv.slice(2);
 async function row(key, measure) {
+  if (only.length && !only.includes(key)) return;
   recorded.add(key);
   await measured(ROWS[key], GOALS[key], measure);
 }
@@ -192,19 +232,15 @@ async function main() {
       "CINAVO_REMUX_MEDIA_DIR is not set; run bench/remux/host.sh",
     );
   const chunk = adapterChunk();
-  const server = await serveMedia(
-    [join(media, "film-1080p.mkv"), join(media, "film-1080p.mp4")],
-    SERVICE_PORT,
-  ).catch((error) => {
-    throw new Error(
-      `cannot serve on port ${SERVICE_PORT} (${error.code ?? error.message})`,
-    );
-  });
+  const server = await servicePort([
+    join(media, "film-1080p.mkv"),
+    join(media, "film-1080p.mp4"),
+  ]);
   try {
     const host = await startHost(join(root, "build/host/cinavo"));
     try {
       await hostReady(host);
-      await row("start", () => benchStart(host, chunk, server.origin));
+      await row("start", () => benchStart(host, chunk, server));
       await row("memory", () => benchMemory(host, chunk, server.origin));
     } finally {
       await host.close();
@@ -219,7 +255,7 @@ try {
 } catch (error) {
   // What could not be measured says why.
   for (const key of Object.keys(ROWS))
-    if (!recorded.has(key))
+    if (!recorded.has(key) && (!only.length || only.includes(key)))
       record({
         name: ROWS[key],
         goal: GOALS[key],

@@ -12,7 +12,7 @@ export function serveMedia(files, port = 0) {
   const byPath = new Map(
     files.map((file) => [`/media/${basename(file)}`, file]),
   );
-  const served = { bytes: 0, requests: 0 };
+  const served = { bytes: 0, requests: 0, byFile: {} };
   const server = createServer((request, response) => {
     const file = byPath.get(new URL(request.url, "http://x").pathname);
     if (!file) {
@@ -20,6 +20,9 @@ export function serveMedia(files, port = 0) {
       return response.end();
     }
     served.requests += 1;
+    const name = basename(file);
+    served.byFile[name] ??= { bytes: 0, requests: 0 };
+    served.byFile[name].requests += 1;
     const size = statSync(file).size;
     const from = Number(
       /bytes=(\d+)-/.exec(request.headers.range ?? "")?.[1] ?? 0,
@@ -34,6 +37,7 @@ export function serveMedia(files, port = 0) {
     const stream = createReadStream(file, { start: from });
     stream.on("data", (chunk) => {
       served.bytes += chunk.length;
+      served.byFile[name].bytes += chunk.length;
       if (!response.write(chunk)) stream.pause();
     });
     response.on("drain", () => stream.resume());

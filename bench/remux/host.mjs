@@ -5,8 +5,8 @@
 //      minute of media against the figure at the first minute.
 // Both files come from one loopback server on the service's origin (the only origin the adapter
 // reads from), so the host's egress carries the Matroska as it carries the service's files.
-// Run: bench/remux/host.sh [start|memory]   (all rows by default; needs build/host/cinavo with
-// interface/dist in it, and port 8080 free)
+// Run: bench/remux/host.sh [start|memory]   (all rows by default, the memory row only with
+// CINAVO_BENCH_LONG=1; needs build/host/cinavo with interface/dist in it, and port 8080 free)
 import { readdirSync } from "node:fs";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
@@ -26,8 +26,10 @@ const RUNS = Number(process.env.CINAVO_BENCH_RUNS ?? 7);
 // The local build's service origin.
 const SERVICE_PORT = 8080;
 const START_PAGE = "cinavo://localhost/";
-// The play-through runs this many times faster than real time, when WebKit keeps the rate.
-const PLAY_RATE = Number(process.env.CINAVO_BENCH_PLAY_RATE ?? 4);
+// The play-through takes the film's ten minutes, so it runs only when asked for. It plays in real
+// time unless CINAVO_BENCH_PLAY_RATE asks for a faster rate; its note says how fast it went.
+const LONG = process.env.CINAVO_BENCH_LONG === "1";
+const PLAY_RATE = Number(process.env.CINAVO_BENCH_PLAY_RATE ?? 1);
 const SAMPLE_MS = 2000;
 // Memory is compared from this media time on: by then the feed has filled its window ahead and
 // begins to remove what lies a minute behind.
@@ -227,6 +229,14 @@ async function row(key, measure) {
 }
 
 async function main() {
+  if (!LONG && (!only.length || only.includes("memory"))) {
+    recorded.add("memory");
+    record({
+      name: ROWS.memory,
+      goal: GOALS.memory,
+      missing: "skipped: set CINAVO_BENCH_LONG=1",
+    });
+  }
   if (!media)
     throw new Error(
       "CINAVO_REMUX_MEDIA_DIR is not set; run bench/remux/host.sh",
@@ -241,7 +251,8 @@ async function main() {
     try {
       await hostReady(host);
       await row("start", () => benchStart(host, chunk, server));
-      await row("memory", () => benchMemory(host, chunk, server.origin));
+      if (LONG)
+        await row("memory", () => benchMemory(host, chunk, server.origin));
     } finally {
       await host.close();
     }

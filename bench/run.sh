@@ -25,6 +25,7 @@ run 'release host size' node bench/host/release-size.mjs
 run 'interface bundle' node bench/interface/bundle.mjs
 run 'category grid' node bench/interface/category-grid.mjs
 run 'remux' node bench/remux/run.mjs
+run 'remux in the host' bench/remux/host.sh
 run 'live start' node bench/interface/live-start.mjs
 
 echo

@@ -1,12 +1,14 @@
 // The remux adapter's conversion against ffmpeg's copy into fragmented MP4, and the bytes its
 // reader fetches for a linear play-through, on ten minutes of 1080p Matroska. The adapter's
-// piece maker runs in Node over a loopback HTTP server with the reader options of the host.
+// piece maker runs in Node with the reader options of the host, over a loopback HTTP server in a
+// process of its own. Each side runs twice, taking turns, and counts its best run.
 import { execFileSync, spawnSync } from "node:child_process";
-import { mkdirSync, statSync, createReadStream } from "node:fs";
-import { createServer } from "node:http";
+import { mkdirSync, statSync } from "node:fs";
+import { loadavg } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { measured } from "../table.mjs";
+import { serveMediaApart } from "./serve.mjs";
 
 const repo = fileURLToPath(new URL("../../", import.meta.url));
 const interfaceDir = join(repo, "interface");
@@ -45,39 +47,6 @@ const { ALL_FORMATS, Input, UrlSource } = await import(
   ).href
 );
 
-// Serves the file with byte ranges and counts what actually leaves it.
-function startServer() {
-  const served = { bytes: 0, requests: 0 };
-  const server = createServer((request, response) => {
-    served.requests += 1;
-    const from = Number(
-      /bytes=(\d+)-/.exec(request.headers.range ?? "")?.[1] ?? 0,
-    );
-    response.writeHead(206, {
-      "Content-Type": "video/x-matroska",
-      "Content-Length": size - from,
-      "Content-Range": `bytes ${from}-${size - 1}/${size}`,
-    });
-    const stream = createReadStream(film, { start: from });
-    stream.on("data", (chunk) => {
-      if (!response.write(chunk)) stream.pause();
-    });
-    response.on("drain", () => stream.resume());
-    response.on("close", () => stream.destroy());
-    stream.on("data", (chunk) => (served.bytes += chunk.length));
-    stream.on("end", () => response.end());
-  });
-  return new Promise((resolve) =>
-    server.listen(0, "127.0.0.1", () =>
-      resolve({
-        server,
-        served,
-        url: `http://127.0.0.1:${server.address().port}/film.mkv`,
-      }),
-    ),
-  );
-}
-
 // Converts the whole file piece after piece, as a linear play-through does.
 async function convertAll(url) {
   const input = new Input({
@@ -95,6 +64,7 @@ async function convertAll(url) {
     () => false,
   );
   let outBytes = 0;
+  const cpu = process.cpuUsage();
   const started = performance.now();
   for (let cursor = 0; cursor < duration;) {
     const piece = await maker.make(cursor);
@@ -102,9 +72,10 @@ async function convertAll(url) {
     cursor = piece.end;
   }
   const seconds = (performance.now() - started) / 1000;
+  const { user, system } = process.cpuUsage(cpu);
   maker.dispose();
   input.dispose();
-  return { seconds, outBytes };
+  return { seconds, cpuSeconds: (user + system) / 1e6, outBytes };
 }
 
 function ffmpegSeconds() {
@@ -129,20 +100,38 @@ function ffmpegSeconds() {
   return (performance.now() - started) / 1000;
 }
 
-const { server, served, url } = await startServer();
-let conversion;
+const server = await serveMediaApart([film]);
+const url = `${server.origin}/media/film-1080p.mkv`;
+let fetched;
 await measured(
   "remux: conversion throughput, 10 min 1080p Matroska",
   { least: 0.3 },
   async () => {
-    const reference = Math.min(ffmpegSeconds(), ffmpegSeconds());
-    conversion = await convertAll(url);
-    const mibPerSecond = size / 2 ** 20 / conversion.seconds;
+    const references = [];
+    const conversions = [];
+    for (let run = 0; run < 2; run++) {
+      references.push(ffmpegSeconds());
+      const before = await server.served();
+      conversions.push(await convertAll(url));
+      const after = await server.served();
+      fetched ??= {
+        bytes: after.bytes - before.bytes,
+        requests: after.requests - before.requests,
+      };
+    }
+    const reference = Math.min(...references);
+    const best = conversions.reduce((a, b) => (b.seconds < a.seconds ? b : a));
+    const mibPerSecond = size / 2 ** 20 / best.seconds;
     return {
       value: Number(mibPerSecond.toFixed(1)),
       unit: "MiB/s",
       reference: `ffmpeg copy to fragmented MP4 ${(size / 2 ** 20 / reference).toFixed(1)} MiB/s`,
-      ratio: reference / conversion.seconds,
+      ratio: reference / best.seconds,
+      note:
+        `runs ${conversions.map((c) => c.seconds.toFixed(2)).join(", ")} s ` +
+        `(${best.cpuSeconds.toFixed(2)} s of processor time in the best), ` +
+        `ffmpeg ${references.map((r) => r.toFixed(2)).join(", ")} s; ` +
+        `load average ${loadavg()[0].toFixed(1)}`,
     };
   },
 );
@@ -150,14 +139,13 @@ await measured(
   "remux: bytes fetched for a linear play-through",
   { most: 1.2 },
   async () => {
-    if (!conversion) throw new Error("the conversion did not finish");
+    if (!fetched) throw new Error("the conversion did not finish");
     return {
-      value: Number((served.bytes / 2 ** 20).toFixed(1)),
+      value: Number((fetched.bytes / 2 ** 20).toFixed(1)),
       unit: "MiB",
-      reference: `file ${(size / 2 ** 20).toFixed(1)} MiB, ${served.requests} requests`,
-      ratio: served.bytes / size,
+      reference: `file ${(size / 2 ** 20).toFixed(1)} MiB, ${fetched.requests} requests`,
+      ratio: fetched.bytes / size,
     };
   },
 );
 server.close();
-server.closeAllConnections();

@@ -1,5 +1,4 @@
 import {
-  BufferTarget,
   EncodedAudioPacketSource,
   EncodedPacketSink,
   EncodedVideoPacketSource,
@@ -10,6 +9,7 @@ import {
   type EncodedPacket,
   type VideoCodec,
 } from 'mediabunny';
+import { PieceMemory, PieceTarget } from './pieceTarget';
 import { RemuxError } from './remuxError';
 
 export const PIECE_SECONDS = 12;
@@ -49,8 +49,10 @@ export async function openTracks(input: Input): Promise<{ tracks: PieceTracks; c
 }
 
 export interface Piece {
-  // One complete fragmented MP4: initialisation segment and fragments.
-  bytes: ArrayBuffer;
+  // One complete fragmented MP4: initialisation segment and fragments. It lies in the maker's own
+  // memory, so it is good only until the next piece is made: a source buffer copies what it is
+  // given when the append starts.
+  bytes: Uint8Array<ArrayBuffer>;
   // Media time where the next piece begins (the duration when this is the last piece).
   end: number;
 }
@@ -126,6 +128,7 @@ export class PieceMaker {
   private carry: Carry | null = null;
   private audioOrigin: number | null = null;
   private readonly audioStep: number | null;
+  private readonly memory = new PieceMemory();
 
   constructor(
     private readonly tracks: PieceTracks,
@@ -144,7 +147,8 @@ export class PieceMaker {
     if (!carry && !startKey) throw new RemuxError('Missing keyframe');
     this.audioOrigin ??= (await audio.sink.getFirstPacket())?.timestamp ?? 0;
 
-    const output = new Output({ format: new Mp4OutputFormat({ fastStart: 'fragmented' }), target: new BufferTarget() });
+    const target = new PieceTarget(this.memory);
+    const output = new Output({ format: new Mp4OutputFormat({ fastStart: 'fragmented' }), target });
     const videoSource = new EncodedVideoPacketSource(video.codec);
     const audioSource = new EncodedAudioPacketSource(audio.codec);
     output.addVideoTrack(videoSource);
@@ -181,8 +185,7 @@ export class PieceMaker {
         ahead.video?.close();
         ahead.audio?.close();
       }
-      const bytes = (output.target as BufferTarget).buffer ?? new ArrayBuffer(0);
-      return { bytes, end: videoSide.value.end };
+      return { bytes: target.written(), end: videoSide.value.end };
     } finally {
       if (!finalised) await output.cancel().catch(() => undefined);
     }

@@ -87,4 +87,30 @@ describe('host egress framing', () => {
     });
     expect(calls).toEqual([]);
   });
+
+  it.each([
+    ['a whole body from the streamed address', {}, 'streamed'],
+    ['a ranged body through the chunks the page asks for', { Range: 'bytes=100-' }, 'chunked'],
+  ])('reads %s', async (_, headers, way) => {
+    const { bridge, calls } = scriptedBridge(200, [[...text('chunk'), 0], [1]]);
+    const fetched: string[] = [];
+    const realFetch = globalThis.fetch;
+    globalThis.fetch = async (input) => {
+      fetched.push(String(input));
+      return new Response('stream');
+    };
+    try {
+      const response = await fetchThroughHost(
+        bridge,
+        new Request('http://127.0.0.1/x', { headers }),
+        (rid) => `http://127.0.0.1/__egress/body/${rid}`,
+      );
+      expect(await response.text()).toBe(way === 'streamed' ? 'stream' : 'chunk');
+    } finally {
+      globalThis.fetch = realFetch;
+    }
+    expect([fetched.length > 0, calls.includes('http.fetch_read_body')]).toEqual(
+      way === 'streamed' ? [true, false] : [false, true],
+    );
+  });
 });

@@ -109,8 +109,8 @@ function chunkedBody(bridge: HostBridge, bodyId: number, signal: AbortSignal | n
 
 // Performs one request through the host's egress with the semantics of the web view's fetch:
 // cancellation rejects with the signal's reason, and redirect "error" fails on any 3xx redirect.
-// The body is read from `bodyAddress` when the page can reach the host's streamed bodies, and in
-// base64 chunks through the bridge otherwise.
+// The body is read from `bodyAddress` when the page can reach the host's streamed bodies and the
+// request has no range, and in base64 chunks through the bridge otherwise.
 export async function fetchThroughHost(
   bridge: HostBridge,
   request: Request,
@@ -178,8 +178,12 @@ export async function fetchThroughHost(
   // host's idle limit.
   const hasBody = !NULL_BODY_STATUSES.has(answer.status) && request.method !== 'HEAD';
   if (!hasBody) void bridge.invoke('http.fetch_cancel_body', { rid: answer.rid }).catch(() => undefined);
+  // WebKit pulls a streamed response to its end whether or not the page reads on, so a ranged read
+  // (a media reader that stops once it has enough) takes the chunked read, which the host feeds only
+  // as the page asks for it.
+  const streamed = bodyAddress !== null && !request.headers.has('range');
   let body: ReadableStream<Uint8Array> | null = null;
-  if (hasBody && bodyAddress) {
+  if (hasBody && streamed) {
     try {
       body = await streamedBody(bodyAddress(answer.rid), signal);
     } catch (error) {

@@ -273,7 +273,8 @@ describe.each(paths)('over $path', ({ bridge, streamed }) => {
       });
       expect(response.status).toBe(206);
       expect(await response.text()).toBe('abcd');
-      if (host) expect(host.calls.some((call) => call.name === 'http.fetch_read_body')).toBe(!streamed);
+      // A ranged read takes the chunked read even where bodies are streamed.
+      if (host) expect(host.calls.some((call) => call.name === 'http.fetch_read_body')).toBe(true);
       expect(api.requests[0]?.headers).toMatchObject({ range: 'bytes=0-3', authorization: 'Bearer t' });
       expect(api.requests[0]?.headers.accept).not.toBe('application/json');
       expect(api.requests[0]?.headers['accept-language']).not.toBe('fa');

@@ -3,7 +3,7 @@ declare const __CINAVO_GITHUB_API_ORIGIN__: string;
 declare const __CINAVO_GITHUB_WEB_ORIGIN__: string;
 declare const __CINAVO_APP_VARIANT__: string;
 
-declare module '*.ttf' {
+declare module '*.woff2' {
   const url: string;
   export default url;
 }

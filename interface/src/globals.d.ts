@@ -12,3 +12,8 @@ declare module '*.png' {
   export default url;
 }
 declare module '*.css';
+// The light build of hls.js has the full build's interface, less features the players do not use.
+declare module 'hls.js/light' {
+  export * from 'hls.js';
+  export { default } from 'hls.js';
+}

@@ -13,7 +13,6 @@ import { AppUpdateNotice } from './updates/AppUpdateNotice';
 
 applyThemeVariables(document.documentElement);
 const queryClient = createQueryClient();
-loadTypefaces();
 
 const parts: StartupParts = {
   ...EMPTY_STARTUP_PARTS,
@@ -31,3 +30,6 @@ createRoot(root).render(
     <RootLayout queryClient={queryClient} screens={SCREENS} parts={parts} />
   </StrictMode>,
 );
+// The faces are fetched once the first frame is drawn, so their fetching and decoding stay out of
+// the way of the first render; until they arrive, text shows in the default face.
+requestAnimationFrame(() => setTimeout(loadTypefaces));

@@ -3,7 +3,6 @@ import { createRoot } from 'react-dom/client';
 import { getAccessPolicy } from './client/accessPolicy';
 import { SCREENS } from './screens/registry';
 import { useAuthStore } from './shell/authStore';
-import { loadTypefaces } from './shell/fonts';
 import './shell/global.css';
 import { createQueryClient } from './shell/queryClient';
 import { RootLayout } from './shell/RootLayout';
@@ -30,6 +29,3 @@ createRoot(root).render(
     <RootLayout queryClient={queryClient} screens={SCREENS} parts={parts} />
   </StrictMode>,
 );
-// The faces are fetched once the first frame is drawn, so their fetching and decoding stay out of
-// the way of the first render; until they arrive, text shows in the default face.
-requestAnimationFrame(() => setTimeout(loadTypefaces));

@@ -24,7 +24,7 @@ if grep -rlE "$loopback" "$out/interface" >/dev/null; then
     exit 1
 fi
 
-cmake -S . -B "$out/release" -G Ninja -DCINAVO_PROFILE=release -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B "$out/release" -G Ninja -DCINAVO_PROFILE=release -DCMAKE_BUILD_TYPE=MinSizeRel \
     -DBUILD_TESTING=OFF -DCINAVO_API_HOST="$api_host" -DCINAVO_INTERFACE_DIST="$out/interface" \
     >/dev/null
 cmake --build "$out/release" --target cinavo -j2

@@ -31,7 +31,7 @@ await measured('stripped release host, interface embedded', { most: GOAL_MIB, un
     '-G',
     'Ninja',
     '-DCINAVO_PROFILE=release',
-    '-DCMAKE_BUILD_TYPE=RelWithDebInfo',
+    '-DCMAKE_BUILD_TYPE=MinSizeRel',
     '-DBUILD_TESTING=OFF',
     `-DCINAVO_INTERFACE_DIST=${interfaceDist}`,
   ]);
@@ -39,7 +39,7 @@ await measured('stripped release host, interface embedded', { most: GOAL_MIB, un
     env: { ...process.env, CMAKE_BUILD_PARALLEL_LEVEL: process.env.CMAKE_BUILD_PARALLEL_LEVEL ?? '2' },
   });
   const stripped = join(out, 'cinavo-stripped');
-  step('strip', ['--strip-all', '-o', stripped, join(out, 'host/cinavo')]);
+  step('strip', ['--strip-unneeded', '-o', stripped, join(out, 'host/cinavo')]);
   const mib = statSync(stripped).size / 1048576;
   return {
     value: Number(mib.toFixed(2)),

@@ -72,6 +72,39 @@ test.describe('root layout', () => {
     await expect(page.getByRole('heading', { name: 'سیناوو', exact: true })).toBeVisible();
   });
 
+  // Chromium names the fonts each element's own text was drawn with: every glyph here, the ZWNJ of
+  // the search tab's label included, comes from the embedded cuts, none from a fallback face.
+  test('text draws in the Vazirmatn cuts, all three loaded after the first frame', async ({ page }) => {
+    await page.goto('/');
+    await expect
+      .poll(() =>
+        page.evaluate(() =>
+          [...document.fonts]
+            .filter((face) => face.status === 'loaded')
+            .map((face) => face.family)
+            .sort(),
+        ),
+      )
+      .toEqual(['Vazirmatn', 'VazirmatnBold', 'VazirmatnSemiBold']);
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('DOM.enable');
+    await cdp.send('CSS.enable');
+    const { root } = await cdp.send('DOM.getDocument', { depth: -1 });
+    const fontsOf = async (target: ReturnType<Page['locator']>) => {
+      await target.evaluate((node) => node.setAttribute('data-font-probe', ''));
+      const { nodeId } = await cdp.send('DOM.querySelector', { nodeId: root.nodeId, selector: '[data-font-probe]' });
+      await target.evaluate((node) => node.removeAttribute('data-font-probe'));
+      const { fonts } = await cdp.send('CSS.getPlatformFontsForNode', { nodeId });
+      return fonts.map(({ postScriptName, isCustomFont }) => ({ postScriptName, isCustomFont }));
+    };
+    expect(await fontsOf(page.getByRole('heading', { name: 'سیناوو', exact: true }))).toEqual([
+      { postScriptName: 'Vazirmatn-Bold', isCustomFont: true },
+    ]);
+    expect(await fontsOf(page.getByRole('navigation').getByText('جست‌وجو', { exact: true }))).toEqual([
+      { postScriptName: 'Vazirmatn-Regular', isCustomFont: true },
+    ]);
+  });
+
   test('the update strip slot stays empty on the player routes', async ({ page }) => {
     for (const path of ['/watch/x?season=1&episode=2', '/downloads/7', '/tv/one']) {
       await page.goto(path);

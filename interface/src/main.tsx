@@ -3,7 +3,6 @@ import { createRoot } from 'react-dom/client';
 import { getAccessPolicy } from './client/accessPolicy';
 import { SCREENS } from './screens/registry';
 import { useAuthStore } from './shell/authStore';
-import { loadTypefaces } from './shell/fonts';
 import './shell/global.css';
 import { createQueryClient } from './shell/queryClient';
 import { RootLayout } from './shell/RootLayout';
@@ -13,7 +12,6 @@ import { AppUpdateNotice } from './updates/AppUpdateNotice';
 
 applyThemeVariables(document.documentElement);
 const queryClient = createQueryClient();
-loadTypefaces();
 
 const parts: StartupParts = {
   ...EMPTY_STARTUP_PARTS,

@@ -1,8 +1,8 @@
-import { ALL_FORMATS, Input, MATROSKA, UrlSource } from 'mediabunny';
+import { UrlSource } from 'mediabunny';
 import { ApiError } from '../client/apiError';
 import { playbackFetch } from '../client/transport';
 import { evictionEnd, FEED, moveCursor, wantsPiece } from './remux/feedRules';
-import { openTracks, PieceMaker } from './remux/pieceMaker';
+import { openMatroska, openTracks, PieceMaker } from './remux/pieceMaker';
 import { RemuxError } from './remux/remuxError';
 
 // The web view plays no Matroska through a media source, so this module turns a Matroska file into
@@ -81,7 +81,7 @@ export function createDesktopMedia(
     clearTimeout(timer);
     onError(error);
   };
-  const input = new Input({ source: openReader(url, headers, fail), formats: ALL_FORMATS });
+  const input = openMatroska(openReader(url, headers, fail));
 
   const pass = async (buffer: SourceBuffer, duration: number, cursor: number): Promise<number> => {
     const position = getPosition();
@@ -107,7 +107,7 @@ export function createDesktopMedia(
   };
 
   const open = async () => {
-    if ((await input.getFormat()) !== MATROSKA) {
+    if (!(await input.canRead())) {
       if (!disposed) onSource(url);
       input.dispose();
       return;

@@ -2,6 +2,7 @@ import { QueryClientProvider, type QueryClient } from '@tanstack/react-query';
 import { useEffect, useRef } from 'react';
 import { useAccessPolicyPoller } from './accessPolicyPoller';
 import { AlertDialog } from './AlertDialog';
+import { loadTypefaces } from './fonts';
 import { NavigatorProvider } from './navigator';
 import type { ScreenRegistry } from './screenRegistry';
 import { ScreenStack } from './ScreenStack';
@@ -33,6 +34,9 @@ function StartOnce({ parts }: { parts: StartupParts }) {
   useEffect(() => {
     if (started.current) return;
     started.current = true;
+    // The faces too are fetched only after the first draw, so their fetching and decoding stay out
+    // of its way; until they arrive, text shows in the default face.
+    loadTypefaces();
     // Screens draw meanwhile and update when the session or the queue changes.
     void parts.bootstrapSession();
     void parts.hydrateDownloads();

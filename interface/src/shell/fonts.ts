@@ -1,6 +1,6 @@
-import bold from 'vazirmatn/fonts/ttf/Vazirmatn-Bold.ttf';
-import regular from 'vazirmatn/fonts/ttf/Vazirmatn-Regular.ttf';
-import semiBold from 'vazirmatn/fonts/ttf/Vazirmatn-SemiBold.ttf';
+import bold from 'vazirmatn/fonts/webfonts/Vazirmatn-Bold.woff2';
+import regular from 'vazirmatn/fonts/webfonts/Vazirmatn-Regular.woff2';
+import semiBold from 'vazirmatn/fonts/webfonts/Vazirmatn-SemiBold.woff2';
 import { fonts } from './theme';
 
 const FACES = [
@@ -14,7 +14,7 @@ const FACES = [
 export function loadTypefaces(): void {
   if (typeof FontFace === 'undefined' || typeof document === 'undefined') return;
   for (const { family, url } of FACES) {
-    const face = new FontFace(family, `url(${url}) format("truetype")`, { weight: 'normal', display: 'swap' });
+    const face = new FontFace(family, `url(${url}) format("woff2")`, { weight: 'normal', display: 'swap' });
     document.fonts.add(face);
     face.load().catch(() => undefined);
   }

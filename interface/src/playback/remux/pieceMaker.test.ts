@@ -2,10 +2,10 @@
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { ALL_FORMATS, BufferSource, EncodedPacketSink, FilePathSource, Input, MP4, type InputTrack } from 'mediabunny';
+import { BufferSource, EncodedPacketSink, FilePathSource, Input, MP4, type InputTrack } from 'mediabunny';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { evictionEnd, moveCursor, wantsPiece } from './feedRules';
-import { openTracks, PieceMaker, type Piece } from './pieceMaker';
+import { openMatroska, openTracks, PieceMaker, type Piece } from './pieceMaker';
 
 const repo = fileURLToPath(new URL('../../../../', import.meta.url));
 const media = process.env.CINAVO_MEDIA_DIR ?? execFileSync(join(repo, 'scripts/media.sh'), { encoding: 'utf8' }).trim();
@@ -44,8 +44,25 @@ async function readPiece(piece: Piece): Promise<Timeline> {
 }
 
 function openFile(name: string): Input {
-  return new Input({ source: new FilePathSource(join(media, name)), formats: ALL_FORMATS });
+  return openMatroska(new FilePathSource(join(media, name)));
 }
+
+// The adapter converts what it reads as Matroska and hands anything else to the player as it is.
+describe('what the adapter reads as Matroska', () => {
+  it.each([
+    ['h264-aac-2audio.mkv', true],
+    ['h264-video-only.mkv', true],
+    ['vp9-opus.webm', false],
+    ['h264-aac.mp4', false],
+  ])('%s: %s', async (name, matroska) => {
+    const input = openFile(name);
+    try {
+      expect(await input.canRead()).toBe(matroska);
+    } finally {
+      input.dispose();
+    }
+  });
+});
 
 describe('pieces of the two-audio Matroska', () => {
   const input = openFile('h264-aac-2audio.mkv');

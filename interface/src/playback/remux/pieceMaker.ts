@@ -2,11 +2,13 @@ import {
   EncodedAudioPacketSource,
   EncodedPacketSink,
   EncodedVideoPacketSource,
+  Input,
+  MATROSKA,
   Mp4OutputFormat,
   Output,
   type AudioCodec,
-  type Input,
   type EncodedPacket,
+  type Source,
   type VideoCodec,
 } from 'mediabunny';
 import { PieceMemory, PieceTarget } from './pieceTarget';
@@ -18,6 +20,12 @@ const AAC_FRAME_SAMPLES = 1024;
 export interface PieceTracks {
   video: { codec: VideoCodec; config: VideoDecoderConfig; sink: EncodedPacketSink };
   audio: { codec: AudioCodec; config: AudioDecoderConfig; sink: EncodedPacketSink; languageCode: string };
+}
+
+// Matroska is the one format remuxed (WebM, though Matroska too, plays as it is); naming it alone
+// also keeps the kit's other readers out of the chunk.
+export function openMatroska(source: Source): Input {
+  return new Input({ source, formats: [MATROSKA] });
 }
 
 // The primary tracks with what muxing them needs, and their codec parameters for a MIME type.

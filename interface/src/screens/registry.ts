@@ -1,7 +1,7 @@
 import { lazyScreen } from '../shell/lazyScreen';
 import type { ScreenRegistry } from '../shell/screenRegistry';
 import { HomeScreen } from './home/HomeScreen';
-import { loadLiveScreen } from './tv/liveScreenChunk';
+import { loadLiveScreen } from './liveScreenChunk';
 
 // Home is the tab the window opens on; every other screen comes in its own chunk.
 export const SCREENS: ScreenRegistry = {

@@ -7,7 +7,7 @@ import { Pressable } from '../../shell/Pressable';
 import { Screen } from '../../shell/Screen';
 import { ErrorState, LoadingState } from '../../shell/StatusStates';
 import { colors, fonts, radius, spacing, type } from '../../shell/theme';
-import { loadLiveScreen } from '../tv/liveScreenChunk';
+import { loadLiveScreen } from '../liveScreenChunk';
 import { CategoryChips } from './CategoryChips';
 import { ChannelGrid } from './ChannelGrid';
 import { appliedSearch, emptyChannelsText, FIRST_LIVE_PAGE, nextLivePage, SEARCH_SETTLE_MS } from './televisionRules';

@@ -386,6 +386,148 @@ TEST(HostWindow, ALiveChannelPlays) {
     EXPECT_EQ(played["advanced"], true) << played.dump();
 }
 
+// The title page's comments block as the user sees it: the pager's text, each top-level comment
+// by its header and shown text, the comment form's text, and the confirmation lines under the
+// comment form and under each top-level comment's reply form.
+Json comments_block(HostSession& host) {
+    return host.execute(R"js(
+        const section = [...document.querySelectorAll('section')]
+            .find((s) => s.querySelector('h2')?.textContent === 'نظر کاربران');
+        if (!section) return null;
+        const top = [...section.querySelectorAll('article')]
+            .filter((a) => !a.parentElement.closest('article'));
+        const confirmation = (owner) => [...section.querySelectorAll('p[role=status]')]
+            .filter((line) => line.closest('article') === owner).map((line) => line.textContent)
+            .join('\n');
+        const box = [...section.querySelectorAll('textarea')]
+            .find((t) => t.getAttribute('aria-label') === 'متن نظر');
+        return {
+            pager: [...section.querySelectorAll('span')].map((s) => s.textContent)
+                .find((t) => t.startsWith('صفحه ')) ?? '',
+            comments: top.map((a) => a.querySelector(':scope > header').textContent + ' ' +
+                (a.querySelector(':scope > p')?.textContent ?? '')),
+            draft: box ? box.value : null,
+            confirmed: confirmation(null),
+            replyConfirmed: top.map(confirmation),
+        };)js");
+}
+
+// Polls the comments block until the condition holds or 30 s pass; the last state either way.
+template <typename Condition> Json wait_for_comments(HostSession& host, Condition condition) {
+    Json block;
+    for (int attempt = 0; attempt < 300; ++attempt) {
+        block = comments_block(host);
+        if (block.is_object() && condition(block))
+            break;
+        std::this_thread::sleep_for(100ms);
+    }
+    return block;
+}
+
+// Presses the enabled button with this accessible name, or types into the text box with this
+// label as the keyboard would: in the top-level comment at `index`, or outside every comment for
+// -1. Retried until the control is there and enabled.
+bool in_comments(HostSession& host, const std::string& action, const std::string& name, int index,
+                 const std::string& text = {}) {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        Json done = host.execute(R"js(
+            const [action, name, index, text] = arguments;
+            const section = [...document.querySelectorAll('section')]
+                .find((s) => s.querySelector('h2')?.textContent === 'نظر کاربران');
+            const top = section ? [...section.querySelectorAll('article')]
+                .filter((a) => !a.parentElement.closest('article')) : [];
+            const scope = index < 0 ? section : top[index];
+            if (!scope) return false;
+            const own = (element) => element.closest('article') === (index < 0 ? null : scope);
+            if (action === 'press') {
+                const button = [...scope.querySelectorAll('button')].find((b) => own(b) &&
+                    !b.disabled && (b.getAttribute('aria-label') === name || b.textContent === name));
+                if (button) button.click();
+                return !!button;
+            }
+            const box = [...scope.querySelectorAll('textarea')]
+                .find((t) => own(t) && t.getAttribute('aria-label') === name);
+            if (!box) return false;
+            Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(box, text);
+            box.dispatchEvent(new Event('input', {bubbles: true}));
+            return true;)js",
+                                 Json::array({action, name, index, text}));
+        if (done == true)
+            return true;
+        std::this_thread::sleep_for(100ms);
+    }
+    return false;
+}
+
+// A top-level comment that the test itself posts and has approved: the title's first page gains
+// one comment, and the next read of any later page starts one comment further back.
+bool add_approved_comment(HostSession& host, const std::string& token, const std::string& slug) {
+    return host.execute_async(R"js(
+        const [token, slug, done] = arguments;
+        const service = 'http://127.0.0.1:8080';
+        const post = (path, body, headers) => fetch(service + path, {method: 'POST',
+            headers: Object.assign({'Content-Type': 'application/json', Accept: 'application/json'},
+                                   headers), body: JSON.stringify(body)}).then((r) => r.json());
+        post('/api/v1/movies/' + slug + '/comments', {body: 'نظری که آزمون تأیید می‌کند',
+            is_spoiler: false, is_anonymous: false}, {Authorization: 'Bearer ' + token})
+            .then((posted) => post('/__dev/comments/' + posted.data.id + '/approve', {}, {}))
+            .then((approved) => done(approved.success === true), () => done(false));)js",
+                              Json::array({token, slug})) == true;
+}
+
+// A signed-in user pages through a title's discussion, then sends a comment and a reply; each is
+// confirmed, and each sending reads the shown page again, which a comment approved just before it
+// proves by pushing that page's list one place down.
+TEST(HostWindow, CommentsPageAndTakeACommentAndAReply) {
+    const std::string title = "paper-kites";
+    const std::string submitted =
+        "نظر شما ثبت شد و پس از تأیید نمایش داده می‌شود.";
+    AcceptedTokens service;
+    HostSession host(kHost);
+    const std::string token = service.sign_in(host);
+    ASSERT_FALSE(token.empty());
+    ASSERT_EQ(host.invoke("set_access_token", {{"token", token}}), ok(nullptr));
+    host.navigate("cinavo://localhost/title/" + title);
+
+    Json first = wait_for_comments(host, [](const Json& block) {
+        return block["draft"] == "" && block["comments"].size() == 20 &&
+               block["pager"].get<std::string>().starts_with("صفحه ۱ از ");
+    });
+    ASSERT_EQ(first["comments"].size(), 20u) << first;
+    ASSERT_EQ(first["draft"], "") << "signed in, the comment form shows: " << first;
+    ASSERT_TRUE(in_comments(host, "press", "بعدی", -1));
+    Json second = wait_for_comments(host, [](const Json& block) {
+        return block["comments"].size() == 20 &&
+               block["pager"].get<std::string>().starts_with("صفحه ۲ از ");
+    });
+    ASSERT_TRUE(second["pager"].get<std::string>().starts_with("صفحه ۲ از ")) << second;
+    ASSERT_NE(second["comments"][0], first["comments"][0]) << second;
+
+    ASSERT_TRUE(add_approved_comment(host, token, title));
+    ASSERT_TRUE(in_comments(host, "type", "متن نظر", -1, "  نظری از پنجرهٔ برنامه  "));
+    ASSERT_TRUE(in_comments(host, "press", "ارسال نظر", -1));
+    Json commented = wait_for_comments(host, [&](const Json& block) {
+        return block["comments"].size() == 20 && block["confirmed"] == submitted &&
+               block["comments"][0] == first["comments"][19];
+    });
+    EXPECT_EQ(commented["confirmed"], submitted) << commented;
+    EXPECT_EQ(commented["draft"], "") << commented;
+    EXPECT_EQ(commented["comments"][0], first["comments"][19]) << "page 2 was not read again";
+    EXPECT_EQ(commented["comments"][1], second["comments"][0]) << commented;
+
+    ASSERT_TRUE(in_comments(host, "press", "پاسخ دادن", 1));
+    ASSERT_TRUE(in_comments(host, "type", "متن پاسخ", 1, "پاسخی از پنجرهٔ برنامه"));
+    ASSERT_TRUE(add_approved_comment(host, token, title));
+    ASSERT_TRUE(in_comments(host, "press", "ارسال پاسخ", 1));
+    Json replied = wait_for_comments(host, [&](const Json& block) {
+        return block["comments"].size() == 20 && block["comments"][2] == second["comments"][0] &&
+               block["replyConfirmed"][2] == submitted;
+    });
+    EXPECT_EQ(replied["replyConfirmed"][2], submitted) << replied;
+    EXPECT_EQ(replied["comments"][1], first["comments"][19]) << "page 2 was not read again";
+    EXPECT_EQ(replied["comments"][2], second["comments"][0]) << replied;
+}
+
 TEST(HostWindow, AReloadOnAClientRouteIsAnsweredWithTheStartPage) {
     HostSession host(kHost);
     host.navigate("cinavo://localhost/title/some-film?season=2");

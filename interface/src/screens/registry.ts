@@ -1,6 +1,7 @@
 import { lazyScreen } from '../shell/lazyScreen';
 import type { ScreenRegistry } from '../shell/screenRegistry';
 import { HomeScreen } from './home/HomeScreen';
+import { loadLiveScreen } from './liveScreenChunk';
 
 // Home is the tab the window opens on; every other screen comes in its own chunk.
 export const SCREENS: ScreenRegistry = {
@@ -18,5 +19,5 @@ export const SCREENS: ScreenRegistry = {
   watch: lazyScreen(() => import('./watch/WatchScreen'), 'default'),
   'offline-player': lazyScreen(() => import('./downloads/OfflinePlayerScreen'), 'OfflinePlayerScreen'),
   login: lazyScreen(() => import('./login/LoginScreen'), 'LoginScreen'),
-  tv: lazyScreen(() => import('./tv/LiveScreen'), 'default'),
+  tv: lazyScreen(loadLiveScreen, 'default'),
 };

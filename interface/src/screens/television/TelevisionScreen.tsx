@@ -7,10 +7,14 @@ import { Pressable } from '../../shell/Pressable';
 import { Screen } from '../../shell/Screen';
 import { ErrorState, LoadingState } from '../../shell/StatusStates';
 import { colors, fonts, radius, spacing, type } from '../../shell/theme';
+import { loadLiveScreen } from '../liveScreenChunk';
 import { CategoryChips } from './CategoryChips';
 import { ChannelGrid } from './ChannelGrid';
 import { appliedSearch, emptyChannelsText, FIRST_LIVE_PAGE, nextLivePage, SEARCH_SETTLE_MS } from './televisionRules';
 import { TELEVISION_TEXTS } from './texts';
+
+// The prefetch waits for an idle moment, but no longer than this.
+const PREFETCH_IDLE_LIMIT_MS = 1000;
 
 // The applied text follows the typed one once it has been still for the settling delay.
 function useAppliedSearch(typed: string): string {
@@ -82,14 +86,23 @@ function SearchBox({ typed, onType }: { typed: string; onType: (text: string) =>
   );
 }
 
-// The live player's chunk, and hls.js where the view has no HLS of its own, are fetched while the
-// channels show, so opening a channel waits for neither. A failure here is left to the player.
+// The live player's chunk, and hls.js where the view has no HLS of its own, are fetched once the
+// tab has drawn and the page is idle, so opening a channel waits for neither and the tab's own
+// first paint does not wait for them. A failure here is left to the player.
 function usePlayerPrefetch() {
   useEffect(() => {
-    import('../tv/LiveScreen').catch(() => undefined);
-    if (document.createElement('video').canPlayType('application/vnd.apple.mpegurl') === '') {
-      loadHls().catch(() => undefined);
+    const prefetch = () => {
+      loadLiveScreen().catch(() => undefined);
+      if (document.createElement('video').canPlayType('application/vnd.apple.mpegurl') === '') {
+        loadHls().catch(() => undefined);
+      }
+    };
+    if (typeof requestIdleCallback === 'function') {
+      const idle = requestIdleCallback(prefetch, { timeout: PREFETCH_IDLE_LIMIT_MS });
+      return () => cancelIdleCallback(idle);
     }
+    const timer = setTimeout(prefetch, 0);
+    return () => clearTimeout(timer);
   }, []);
 }
 

@@ -69,7 +69,8 @@ const std::string kPage = R"js(
         for (;;) {
             const value = await what();
             if (value) return value;
-            if (Date.now() - start > limit) throw new Error('timed out waiting for ' + label);
+            if (Date.now() - start > limit)
+                throw new Error('timed out waiting for ' + (typeof label === 'function' ? label() : label));
             await sleep(100);
         }
     };
@@ -131,16 +132,24 @@ const std::string kPage = R"js(
     // Plays from the start, then seeks past what a first stretch of media would hold.
     const playAndSeek = async () => {
         const video = await until(() => [...document.querySelectorAll('video')]
-            .find((v) => shown(v) && v.src), 'the player');
+            .find((v) => shown(v) && v.src), () => 'the player (' + document.body.innerText.slice(0, 200) + ')');
+        const describe = (what) => () => {
+            const ranges = [];
+            for (let i = 0; i < video.buffered.length; i++)
+                ranges.push(video.buffered.start(i).toFixed(2) + '-' + video.buffered.end(i).toFixed(2));
+            return what + ' (src ' + video.src + ', time ' + video.currentTime + ', ready ' + video.readyState +
+                ', paused ' + video.paused + ', buffered ' + ranges.join(' ') + ', error ' +
+                (video.error && video.error.code) + ')';
+        };
         video.muted = true;
         if (video.paused) video.play().catch(() => undefined);
-        await until(() => video.currentTime > 1, 'playback', 30000);
+        await until(() => video.currentTime > 1, describe('playback'), 30000);
         const started = video.currentTime;
         video.currentTime = 75;
-        await until(() => !video.seeking && video.currentTime >= 75 && video.readyState >= 3, 'the seek', 30000);
+        await until(() => !video.seeking && video.currentTime >= 75 && video.readyState >= 3, describe('the seek'), 30000);
         const landed = video.currentTime;
-        await until(() => video.currentTime > landed + 1, 'playback after the seek', 30000);
-        return { src: video.src, started, landed, error: video.error && video.error.code };
+        await until(() => video.currentTime > landed + 1, describe('playback after the seek'), 30000);
+        return { src: video.src, started, landed, mediaError: video.error && video.error.code };
     };
     // Answers go back as text where a stored item could carry an "error" member, which the
     // WebDriver client would take for a failed command.
@@ -252,7 +261,7 @@ TEST_F(DownloadsWindow, ASubscriberDownloadsAnEpisodePausesQuitsResumesAndWatche
     });)js");
     EXPECT_TRUE(has(played["src"], "blob:")) << played;
     EXPECT_GE(played["landed"].get<double>(), 75.0) << played;
-    EXPECT_TRUE(played["error"].is_null()) << played;
+    EXPECT_TRUE(played["mediaError"].is_null()) << played;
 
     // Removing asks first; only the destructive button deletes, and the file goes with the item.
     Json removed = run_page(*host, R"js(run(async () => {
@@ -428,7 +437,7 @@ TEST_F(DownloadsWindow, EveryContainerPlaysOfflineAndSeeks) {
         Json played = run_page(host, "run(playAndSeek);");
         EXPECT_TRUE(has(played["src"], "blob:")) << id << " " << played;
         EXPECT_GE(played["landed"].get<double>(), 75.0) << id << " " << played;
-        EXPECT_TRUE(played["error"].is_null()) << id << " " << played;
+        EXPECT_TRUE(played["mediaError"].is_null()) << id << " " << played;
     }
 }
 

@@ -94,10 +94,12 @@ const std::string kPage = R"js(
         const started = await api('/api/v1/subscription-payments', { method: 'POST', headers: auth,
             body: JSON.stringify({ plan_id: '1', gateway: 'payping',
                                    return_url: 'cinavo://subscription/result' }) });
+        if (!started.success) throw new Error('no payment: ' + JSON.stringify(started));
         await api('/__dev/payments/' + started.data.payment.id + '/settle', { method: 'POST',
             body: JSON.stringify({ status: 'paid' }) });
-        if (!(await api('/api/v1/subscription', { headers: auth })).data.is_active)
-            throw new Error('no active subscription');
+        const current = await api('/api/v1/subscription', { headers: auth });
+        if (!(current.data && current.data.is_active))
+            throw new Error('no active subscription: ' + JSON.stringify(current));
     };
     const throttle = (path, rate) => api('/__dev/faults', { method: 'POST',
         body: JSON.stringify({ path, bytes_per_second: rate }) });
@@ -181,7 +183,8 @@ protected:
             GTEST_SKIP() << "this build has no devapi";
         if (testing_support::something_listens_on(kLocalServicePort))
             GTEST_SKIP() << "port 8080 is taken; these tests need a devapi of their own there";
-        m_devapi.emplace(kLocalServicePort);
+        // Without the sample media the devapi answers every media address with 404.
+        m_devapi.emplace(kLocalServicePort, testing_support::media_folder());
     }
 
     // A new host each time: opening again is quitting and starting the program again.

@@ -1,4 +1,4 @@
-import { UrlSource } from 'mediabunny';
+import { Input, MATROSKA, MP4, UrlSource, WEBM, type Source } from 'mediabunny';
 import { ApiError } from '../client/apiError';
 import { playbackFetch } from '../client/transport';
 import { evictionEnd, FEED, moveCursor, wantsPiece } from './remux/feedRules';
@@ -6,8 +6,10 @@ import { openMatroska, openTracks, PieceMaker } from './remux/pieceMaker';
 import { RemuxError } from './remux/remuxError';
 
 // The web view plays no Matroska through a media source, so this module turns a Matroska file into
-// fragmented MP4 pieces while it plays. It is its own chunk (with the media kit), loaded only in
-// the desktop host.
+// fragmented MP4 pieces while it plays. A finished download goes the same way whatever its
+// container: WebKit's player has no source for the host's own scheme, so the file is read by range
+// from that scheme and every container is fed to a media source. It is its own chunk (with the
+// media kit), loaded only in the desktop host.
 
 const READ_CACHE_BYTES = 16 * 1024 * 1024;
 const RETRY_DELAY_S = 1;
@@ -17,9 +19,14 @@ export type DesktopMediaHeaders = Record<string, string>;
 // One connection at a time keeps the reader's memory and traffic bounded for files of any length.
 // A failed request is tried once more; a body that breaks off is resumed for as long as it
 // keeps breaking (the kit asks with attempt 1 each time). A refused address is final.
-function openReader(url: string, headers: DesktopMediaHeaders | undefined, onUnhandled: (error: unknown) => void) {
+function openReader(
+  url: string,
+  fetchFn: typeof fetch,
+  headers: DesktopMediaHeaders | undefined,
+  onUnhandled: (error: unknown) => void,
+) {
   return new UrlSource(url, {
-    fetchFn: playbackFetch,
+    fetchFn,
     requestInit: headers ? { headers } : {},
     maxCacheSize: READ_CACHE_BYTES,
     parallelism: 1,
@@ -61,12 +68,46 @@ function untilOpen(source: MediaSource): Promise<void> {
   return new Promise((resolve) => source.addEventListener('sourceopen', () => resolve(), { once: true }));
 }
 
+// Where the bytes come from, and which containers are fed to a media source; a file in any other
+// goes to the player at its own address.
+interface MediaOrigin {
+  fetchFn: typeof fetch;
+  headers?: DesktopMediaHeaders;
+  open: (source: Source) => Input;
+}
+
+// WebKit's player has no source for the host's scheme, so a download is fed whatever it holds.
+const openDownload = (source: Source) => new Input({ source, formats: [MATROSKA, WEBM, MP4] });
+
 export function createDesktopMedia(
   url: string,
   getPosition: () => number,
   onSource: (address: string) => void,
   onError: (error: unknown) => void,
   headers?: DesktopMediaHeaders,
+): () => void {
+  const origin: MediaOrigin = { fetchFn: playbackFetch, headers, open: openMatroska };
+  return feedMediaSource(url, origin, getPosition, onSource, onError);
+}
+
+// A finished download, read through the page's own fetch from the host's scheme, which answers ranges.
+export function createLocalMedia(
+  address: string,
+  getPosition: () => number,
+  onSource: (address: string) => void,
+  onError: (error: unknown) => void,
+): () => void {
+  // The reader calls its fetch unbound, which the window's own fetch does not allow.
+  const origin: MediaOrigin = { fetchFn: (input, init) => fetch(input, init), open: openDownload };
+  return feedMediaSource(address, origin, getPosition, onSource, onError);
+}
+
+function feedMediaSource(
+  url: string,
+  origin: MediaOrigin,
+  getPosition: () => number,
+  onSource: (address: string) => void,
+  onError: (error: unknown) => void,
 ): () => void {
   let disposed = false;
   let failed = false;
@@ -81,7 +122,7 @@ export function createDesktopMedia(
     clearTimeout(timer);
     onError(error);
   };
-  const input = openMatroska(openReader(url, headers, fail));
+  const input = origin.open(openReader(url, origin.fetchFn, origin.headers, fail));
 
   const pass = async (buffer: SourceBuffer, duration: number, cursor: number): Promise<number> => {
     const position = getPosition();

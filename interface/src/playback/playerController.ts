@@ -127,7 +127,13 @@ export function createPlayerController(video: HTMLVideoElement, events: PlayerEv
     setTimeUpdateInterval(seconds) {
       if (released) return;
       if (timer !== null) clearInterval(timer);
-      timer = setInterval(() => events.timeUpdate(video.currentTime), seconds * 1000);
+      timer = setInterval(() => {
+        // The first append to a media source can leave the position waiting at zero with no
+        // event to say so (WebKit sends no "waiting" once play() has sent its own), so every
+        // tick looks for the gap too.
+        skipStartGap();
+        events.timeUpdate(video.currentTime);
+      }, seconds * 1000);
     },
     async replaceAsync(source) {
       if (released) return;

@@ -26,12 +26,20 @@ function loadDesktopMedia(): Promise<DesktopMediaModule> {
   return pending;
 }
 
+// A file of the service, or a finished download that the host serves from its own scheme.
+export type SourceOrigin = 'service' | 'download';
+
 const WAITING: CompatibleSource = { source: null, error: false };
 const FAILED: CompatibleSource = { source: null, error: true };
 
 // Inside the desktop host every candidate passes through the remux adapter, which hands back either
-// the same address or a media-source address; elsewhere the candidate goes to the player as it is.
-export function useCompatibleSource(candidate: PlayerSource | null, positionRecord: PositionRecord): CompatibleSource {
+// the same address or a media-source address (always the latter for a download); elsewhere the
+// candidate goes to the player as it is.
+export function useCompatibleSource(
+  candidate: PlayerSource | null,
+  positionRecord: PositionRecord,
+  origin: SourceOrigin = 'service',
+): CompatibleSource {
   const inHost = findHostBridge() !== null;
   const key = sourceKey(candidate);
   const [answer, setAnswer] = useState<{ key: string; result: CompatibleSource } | null>(null);
@@ -44,15 +52,15 @@ export function useCompatibleSource(candidate: PlayerSource | null, positionReco
       if (current) setAnswer({ key, result });
     };
     loadDesktopMedia().then(
-      ({ createDesktopMedia }) => {
+      ({ createDesktopMedia, createLocalMedia }) => {
         if (!current) return;
-        dispose = createDesktopMedia(
-          candidate.uri,
-          () => positionRecord.current.position,
-          (address) => settle({ source: { ...candidate, uri: address }, error: false }),
-          () => settle(FAILED),
-          candidate.headers,
-        );
+        const getPosition = () => positionRecord.current.position;
+        const onSource = (address: string) => settle({ source: { ...candidate, uri: address }, error: false });
+        const onError = () => settle(FAILED);
+        dispose =
+          origin === 'download'
+            ? createLocalMedia(candidate.uri, getPosition, onSource, onError)
+            : createDesktopMedia(candidate.uri, getPosition, onSource, onError, candidate.headers);
       },
       () => settle(FAILED),
     );
@@ -62,7 +70,7 @@ export function useCompatibleSource(candidate: PlayerSource | null, positionReco
     };
     // The candidate is followed by value: a new object with the same source keeps its adapter.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [inHost, key, positionRecord]);
+  }, [inHost, key, positionRecord, origin]);
 
   if (!inHost) return { source: candidate, error: false };
   return answer?.key === key ? answer.result : WAITING;

@@ -6,7 +6,8 @@ import { useDownloads } from '../../downloads/useDownloads';
 import { lockPlaybackOrientation, restoreAppOrientation } from '../../playback/orientation';
 import { createOverlayVisibility, type OverlayVisibility } from '../../playback/overlayVisibility';
 import type { PlayerSource } from '../../playback/playerSource';
-import { PlayerView } from '../../playback/PlayerView';
+import { PlayerView, type PlayerSetup } from '../../playback/PlayerView';
+import { useCompatibleSource } from '../../playback/useCompatibleSource';
 import { useNavigationActions, useRouteParams } from '../../shell/navigator';
 import { Pressable } from '../../shell/Pressable';
 import { Screen } from '../../shell/Screen';
@@ -39,17 +40,30 @@ function useOverlay(): [boolean, () => void] {
   return [visible, () => overlay.current?.show(false)];
 }
 
+// The media source is fed around the playback position, so the player reports it often.
+const OFFLINE_SETUP = (player: PlayerSetup) => {
+  player.setTimeUpdateInterval(0.25);
+  player.play();
+};
+
 function OfflinePlayer({ title, uri }: { title: string; uri: string }) {
   const { back } = useNavigationActions();
   const [overlayVisible, showOverlay] = useOverlay();
-  const source = useMemo<PlayerSource>(() => ({ uri, contentType: 'auto' }), [uri]);
+  const candidate = useMemo<PlayerSource>(() => ({ uri, contentType: 'auto' }), [uri]);
+  const position = useRef({ position: 0 });
+  const { source } = useCompatibleSource(candidate, position, 'download');
   useEffect(() => {
     lockPlaybackOrientation();
     return restoreAppOrientation;
   }, []);
   return (
     <div onPointerDown={showOverlay} style={{ position: 'absolute', inset: 0, background: '#000' }}>
-      <PlayerView source={source} fullScreenControl />
+      <PlayerView
+        source={source}
+        setup={OFFLINE_SETUP}
+        onTimeUpdate={(time) => (position.current.position = time)}
+        fullScreenControl
+      />
       {overlayVisible ? (
         <div
           style={{

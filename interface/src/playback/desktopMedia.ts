@@ -1,7 +1,7 @@
 import { ALL_FORMATS, Input, MATROSKA, UrlSource } from 'mediabunny';
 import { ApiError } from '../client/apiError';
 import { playbackFetch } from '../client/transport';
-import { evictionEnd, FEED, moveCursor, wantsPiece } from './remux/feedRules';
+import { evictionEnd, FEED, moveCursor, rangesOf, wantsPiece } from './remux/feedRules';
 import { openTracks, PieceMaker } from './remux/pieceMaker';
 import { RemuxError } from './remux/remuxError';
 
@@ -85,7 +85,7 @@ export function createDesktopMedia(
 
   const pass = async (buffer: SourceBuffer, duration: number, cursor: number): Promise<number> => {
     const position = getPosition();
-    const next = moveCursor(cursor, position);
+    const next = moveCursor(cursor, position, rangesOf(buffer.buffered));
     if (!maker || !wantsPiece(next, position, duration)) return next;
     const piece = await maker.make(next);
     if (!piece || disposed) return next;

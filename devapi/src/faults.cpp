@@ -6,6 +6,15 @@
 
 namespace devapi {
 
+namespace {
+
+bool shapes_media_body(const std::string& path, const Fault& fault) {
+    bool media = path.starts_with("/media/files/") || path.starts_with("/media/archive/");
+    return media && (fault.drop_after_bytes || fault.bytes_per_second);
+}
+
+} // namespace
+
 void Faults::set(const std::string& path, Fault fault) {
     std::lock_guard guard{m_mutex};
     m_faults[path] = std::move(fault);
@@ -35,6 +44,11 @@ bool Faults::apply(const httplib::Request& req, httplib::Response& res) {
     }
     if (fault->delay_ms > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(fault->delay_ms));
+    }
+    // The media route cuts or slows its own answer, so that the bytes that do arrive are the
+    // file's.
+    if (shapes_media_body(req.path, *fault)) {
+        return false;
     }
     if (fault->drop_after_bytes) {
         // Promise a longer body than is ever sent, then give up: the peer sees the

@@ -32,35 +32,50 @@ const char* media_type(const std::string& name) {
     return "video/mp4";
 }
 
-// A rate sends one tenth of it every 100 ms instead of the file as fast as the socket takes it.
+// A fault's rate sends one tenth of it every 100 ms instead of the file as fast as the socket
+// takes it; its cut ends the answer after that many of the file's bytes, short of the length
+// promised.
 void stream_file(const httplib::Request& req, httplib::Response& res,
                  const std::filesystem::path& path, const std::string& cache_control,
-                 std::optional<std::size_t> bytes_per_second = std::nullopt) {
+                 const std::optional<Fault>& fault = std::nullopt) {
     std::error_code error;
     auto size = std::filesystem::file_size(path, error);
     if (error) {
         throw ApiError{404, "فایل پیدا نشد.", "not_found"};
     }
     auto file = std::make_shared<std::ifstream>(path, std::ios::binary);
+    auto bytes_per_second = fault ? fault->bytes_per_second : std::nullopt;
+    auto left_before_cut = std::make_shared<std::optional<std::size_t>>(
+        fault ? fault->drop_after_bytes : std::nullopt);
     res.set_header("Cache-Control", cache_control);
-    send_ranged(
-        req, res, size, media_type(path.filename().string()),
-        [file, bytes_per_second](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-            std::size_t chunk = stream_chunk;
-            if (bytes_per_second) {
-                chunk = std::max<std::size_t>(*bytes_per_second / 10, 1);
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
-            std::vector<char> buffer(std::min(length, chunk));
-            file->clear();
-            file->seekg(static_cast<std::streamoff>(offset));
-            file->read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-            auto got = file->gcount();
-            if (got <= 0) {
-                return false;
-            }
-            return sink.write(buffer.data(), static_cast<std::size_t>(got));
-        });
+    send_ranged(req, res, size, media_type(path.filename().string()),
+                [file, bytes_per_second, left_before_cut](std::size_t offset, std::size_t length,
+                                                          httplib::DataSink& sink) {
+                    std::size_t chunk = stream_chunk;
+                    if (bytes_per_second) {
+                        chunk = std::max<std::size_t>(*bytes_per_second / 10, 1);
+                        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    }
+                    auto& cut = *left_before_cut;
+                    if (cut) {
+                        if (*cut == 0) {
+                            return false;
+                        }
+                        chunk = std::min(chunk, *cut);
+                    }
+                    std::vector<char> buffer(std::min(length, chunk));
+                    file->clear();
+                    file->seekg(static_cast<std::streamoff>(offset));
+                    file->read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+                    auto got = file->gcount();
+                    if (got <= 0) {
+                        return false;
+                    }
+                    if (cut) {
+                        *cut -= static_cast<std::size_t>(got);
+                    }
+                    return sink.write(buffer.data(), static_cast<std::size_t>(got));
+                });
 }
 
 struct MediaFile {
@@ -124,9 +139,8 @@ void add_media_routes(httplib::Server& server, Context& context) {
                        call.player();
                    }
                    call.release();
-                   auto fault = context.faults.find(req.path);
                    stream_file(req, res, context.media_root / file->sample, "private, max-age=3600",
-                               fault ? fault->bytes_per_second : std::nullopt);
+                               context.faults.find(req.path));
                }));
 
     server.Get(R"(/images/((poster|backdrop)-[0-9]{2}\.png))",

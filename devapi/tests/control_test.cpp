@@ -80,6 +80,25 @@ TEST_F(Control, AThrottledMediaAnswerTricklesOutWholeAndRanged) {
     EXPECT_EQ(ranged->body, media_bytes("h264-aac-2audio.mkv").substr(1000, 30000));
 }
 
+// A reader that resumes a cut media answer must find the file's own bytes before the cut.
+TEST_F(Control, ACutMediaAnswerSendsTheFilesOwnBytesUpToTheCut) {
+    const std::string file = "/media/files/the-silent-river/dubbed-720p.mkv";
+    const std::string bytes = media_bytes("h264-aac-2audio.mkv");
+    auto token = sign_in("vip@cinavo.test", "cinavo-vip-1");
+    inject({{"path", file}, {"drop_after_bytes", 70000}});
+    for (std::size_t from : {std::size_t{0}, std::size_t{1000}, std::size_t{150000}}) {
+        auto headers = bearer(token);
+        headers.emplace("Range", "bytes=" + std::to_string(from) + "-");
+        std::string received;
+        auto cut = client().Get(file, headers, [&](const char* data, std::size_t length) {
+            received.append(data, length);
+            return true;
+        });
+        EXPECT_FALSE(cut) << "the answer from " << from << " should end in the middle of its body";
+        EXPECT_EQ(received, bytes.substr(from, 70000)) << from;
+    }
+}
+
 TEST_F(Control, CommentsAppearOnceApproved) {
     auto c = client();
     auto token = sign_in("user@cinavo.test", "cinavo-user-1");

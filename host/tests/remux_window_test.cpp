@@ -1,18 +1,16 @@
 // The remux adapter inside the real host: the page loads the adapter's own chunk, hands it a
 // media address of the service and plays what it answers in a video element. Media addresses
 // must be on the service's origin, which the local build fixes at 127.0.0.1:8080, so these tests
-// start their own service there and are skipped while something else holds that port.
+// start their own service there once the port is free, and are skipped while something else
+// keeps holding it.
 #include "support/processes.hpp"
 #include "support/webdriver.hpp"
 
-#include <arpa/inet.h>
 #include <chrono>
-#include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 namespace cinavo {
 namespace {
@@ -23,17 +21,6 @@ using testing_support::HostSession;
 using testing_support::Json;
 
 constexpr int kServicePort = 8080;
-
-bool port_is_free(int port) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool taken = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(fd);
-    return !taken;
-}
 
 // The adapter's chunk as the host embeds it; its name carries a content hash.
 std::string adapter_chunk() {
@@ -138,9 +125,10 @@ protected:
             GTEST_SKIP() << "this build has no devapi";
         m_chunk = adapter_chunk();
         ASSERT_FALSE(m_chunk.empty()) << "the interface build has no desktop-media chunk";
-        if (!port_is_free(kServicePort))
+        m_service =
+            testing_support::devapi_on_port(kServicePort, testing_support::media_folder(), 300s);
+        if (!m_service)
             GTEST_SKIP() << "port " << kServicePort << " is taken by another service";
-        m_service = std::make_unique<DevApi>(kServicePort, testing_support::media_folder());
         m_host = std::make_unique<HostSession>(CINAVO_HOST_BINARY);
         m_host->navigate("cinavo://localhost/");
         m_host->wait_for_document();
@@ -220,6 +208,28 @@ TEST_F(RemuxInTheHost, LeavingDuringAConversionAppendsNothingMore) {
         *m_host, [](const Json&) { return false; }, 3s);
     EXPECT_EQ(later["appends"], at_dispose["appends"]) << later;
     EXPECT_TRUE(later["errors"].empty()) << later;
+}
+
+// Cuts every answer for a media address after this many bytes, through the devapi's faults.
+const char* const kCutAnswers = R"js(
+    const done = arguments[arguments.length - 1];
+    const [origin, path, bytes] = arguments;
+    fetch(origin + '/__dev/faults', { method: 'POST', headers: { 'Content-Type': 'application/json' },
+                                      body: JSON.stringify({ path, drop_after_bytes: bytes }) })
+        .then((r) => done(r.status), (error) => done(String(error)));)js";
+
+// Every answer for the file breaks off after half a megabyte, about four seconds of its media:
+// playing on past fifteen seconds takes several resumptions, each from the byte reached, since a
+// request from the start would break at the same place again and one from elsewhere would hand
+// the demultiplexer bytes that do not belong there.
+TEST_F(RemuxInTheHost, BodiesCutMidTransferAreResumedAndPlaybackGoesOn) {
+    const std::string path = m_media["twoAudio"];
+    ASSERT_EQ(m_host->execute_async(kCutAnswers, {m_service->origin(), path, 512 * 1024}), 200);
+    start(path);
+    Json state = wait_for(
+        *m_host, [](const Json& s) { return s["time"].get<double>() > 15; }, 120s);
+    EXPECT_GT(state["time"].get<double>(), 15) << state;
+    EXPECT_TRUE(state["errors"].empty()) << state;
 }
 
 } // namespace

@@ -373,4 +373,20 @@ DevApi::DevApi(int port, const std::filesystem::path& media)
     m_gateway_origin = m_process.wait_for_line("payment gateway on ", std::chrono::seconds(60));
 }
 
+std::unique_ptr<DevApi> devapi_on_port(int port, const std::filesystem::path& media,
+                                       std::chrono::seconds limit) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+        if (!something_listens_on(port)) {
+            try {
+                return std::make_unique<DevApi>(port, media);
+            } catch (const std::runtime_error&) {
+                // Another process took the port between the check and the start.
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    return nullptr;
+}
+
 } // namespace cinavo::testing_support

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <sys/types.h>
@@ -134,6 +135,11 @@ private:
 
 // The devapi binary of this build, or empty when the build has none.
 std::string devapi_binary();
+
+// A devapi on a fixed port that other suites may be holding: started once the port is free,
+// again when another process took it first; null when the port stays taken for the whole limit.
+std::unique_ptr<DevApi> devapi_on_port(int port, const std::filesystem::path& media,
+                                       std::chrono::seconds limit);
 
 // The generated sample media: CINAVO_MEDIA_DIR, else the folder the media script makes once.
 std::filesystem::path media_folder();

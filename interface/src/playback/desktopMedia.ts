@@ -1,7 +1,7 @@
 import { Input, MATROSKA, MP4, UrlSource, WEBM, type Source } from 'mediabunny';
 import { ApiError } from '../client/apiError';
 import { playbackFetch } from '../client/transport';
-import { evictionEnd, FEED, moveCursor, wantsPiece } from './remux/feedRules';
+import { evictionEnd, FEED, moveCursor, rangesOf, wantsPiece } from './remux/feedRules';
 import { openMatroska, openTracks, PieceMaker } from './remux/pieceMaker';
 import { RemuxError } from './remux/remuxError';
 
@@ -126,7 +126,7 @@ function feedMediaSource(
 
   const pass = async (buffer: SourceBuffer, duration: number, cursor: number): Promise<number> => {
     const position = getPosition();
-    const next = moveCursor(cursor, position);
+    const next = moveCursor(cursor, position, rangesOf(buffer.buffered));
     if (!maker || !wantsPiece(next, position, duration)) return next;
     const piece = await maker.make(next);
     if (!piece || disposed) return next;

@@ -4,7 +4,6 @@ import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { BufferSource, EncodedPacketSink, FilePathSource, Input, MP4, type InputTrack } from 'mediabunny';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { evictionEnd, moveCursor, wantsPiece } from './feedRules';
 import { openMatroska, openTracks, PieceMaker, type Piece } from './pieceMaker';
 
 const repo = fileURLToPath(new URL('../../../../', import.meta.url));
@@ -146,34 +145,5 @@ describe('pieces of the two-audio Matroska', () => {
     const start = source.video.findLastIndex((packet) => packet.key && packet.timestamp <= 12);
     const expected = source.video.slice(start, start + back.flatMap((piece) => piece.timeline.video).length);
     expect(back.flatMap((piece) => piece.timeline.video)).toEqual(expected);
-  });
-});
-
-describe('the cursor', () => {
-  it.each([
-    // [cursor, position, next cursor]
-    [40, 40.5, 40],
-    [40, 41, 40],
-    [40, 41.01, 41.01],
-    [40, 90, 90],
-    [40, 5.01, 40],
-    [40, 5, 40],
-    [40, 4.99, 4.99],
-  ])('at %d with playback at %d moves to %d', (cursor, position, next) => {
-    expect(moveCursor(cursor, position)).toBe(next);
-  });
-
-  it.each([
-    // [cursor, position, duration, converts]
-    [0, 0, 120, true],
-    [24.9, 0, 120, true],
-    [25, 0, 120, false],
-    [120, 110, 120, false],
-  ])('at %d with playback at %d of %d converts: %s', (cursor, position, duration, converts) => {
-    expect(wantsPiece(cursor, position, duration)).toBe(converts);
-  });
-
-  it('removes media more than a minute behind, once playback has passed a minute', () => {
-    expect([evictionEnd(60), evictionEnd(61), evictionEnd(200)]).toEqual([null, 1, 140]);
   });
 });

@@ -1,0 +1,264 @@
+// The watch screen in the real host on the devapi's Matroska files: a subscriber signs in, opens
+// a film from its title page and it plays by itself through the remux adapter, with the dub the
+// file flags as default; a seek past the converted media plays on; and every title and episode
+// of the catalogue opens on its Matroska file and plays (or, for the video-only sample, says it
+// cannot). The local build's interface talks to 127.0.0.1:8080, so these tests start their own
+// devapi there once the port is free.
+#include "support/processes.hpp"
+#include "support/webdriver.hpp"
+
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace cinavo {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::DevApi;
+using testing_support::HostSession;
+using testing_support::Json;
+
+constexpr int kServicePort = 8080;
+// Its first option is the dubbed 720p Matroska file, the sample with two audio tracks.
+const std::string kFilm = "the-silent-river";
+const std::string kUnplayable = "این نسخهٔ ویدئو قابل پخش نیست؛ کیفیت دیگری را انتخاب کنید.";
+
+// A fresh account with a paid one-month plan; its e-mail and password.
+const char* const kMakeSubscriber = R"js(
+    const done = arguments[arguments.length - 1];
+    const [service] = arguments;
+    const post = (path, body, token) => fetch(service + path, { method: 'POST',
+        headers: Object.assign({ 'Content-Type': 'application/json', Accept: 'application/json' },
+                               token ? { Authorization: 'Bearer ' + token } : {}),
+        body: JSON.stringify(body) }).then((r) => r.json());
+    const email = 'remux-watch-' + Date.now() + '@cinavo.test';
+    const password = 'watcher-pass-1';
+    (async () => {
+        const account = await post('/api/v1/auth/register-token', { name: 'بیننده', email, password,
+            password_confirmation: password, device_name: 'remux screen test' });
+        const token = account.data.access_token;
+        const started = await post('/api/v1/subscription-payments', { plan_id: '1',
+            gateway: 'payping', return_url: 'cinavo://subscription/result' }, token);
+        if (!started.success) throw new Error(JSON.stringify([account, started]));
+        await post('/__dev/payments/' + started.data.payment.id + '/settle', { status: 'paid' });
+        return { email, password };
+    })().then(done, (error) => done({ failed: String(error) }));)js";
+
+// Types into the sign-in form's fields as a user would and presses its submit button.
+const char* const kSignIn = R"js(
+    const done = arguments[arguments.length - 1];
+    const [email, password] = arguments;
+    const started = Date.now();
+    const field = (label) => {
+        const tag = [...document.querySelectorAll('label')].find((l) => l.textContent === label);
+        return tag ? document.getElementById(tag.htmlFor) : null;
+    };
+    const type = (input, value) => {
+        Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, value);
+        input.dispatchEvent(new Event('input', { bubbles: true }));
+    };
+    const timer = setInterval(() => {
+        const [mail, secret] = [field('ایمیل'), field('رمز عبور')];
+        const submit = [...document.querySelectorAll('button[type=submit], button')]
+            .find((b) => b.textContent.trim() === 'ورود');
+        if (!mail || !secret || !submit) {
+            if (Date.now() - started > 30000) { clearInterval(timer); done(false); }
+            return;
+        }
+        clearInterval(timer);
+        type(mail, email);
+        type(secret, password);
+        setTimeout(() => { submit.click(); done(true); }, 100);
+    }, 100);)js";
+
+// Presses the first button whose text or accessible name is the label, once it is drawn.
+const char* const kPress = R"js(
+    const [label, done] = arguments;
+    const started = Date.now();
+    const timer = setInterval(() => {
+        const button = [...document.querySelectorAll('button')].find((b) =>
+            b.getAttribute('aria-label') === label || b.textContent.trim() === label);
+        if (button) {
+            clearInterval(timer);
+            button.click();
+            done(true);
+        } else if (Date.now() - started > 30000) {
+            clearInterval(timer);
+            done(false);
+        }
+    }, 100);)js";
+
+// Counts every append to a media source buffer from now on.
+const char* const kCountAppends = R"js(
+    window.__appends = 0;
+    const append = SourceBuffer.prototype.appendBuffer;
+    SourceBuffer.prototype.appendBuffer = function (data) {
+        window.__appends += 1;
+        return append.call(this, data);
+    };)js";
+
+const char* const kVideoState = R"js(
+    const video = document.querySelector('video');
+    const text = document.body.textContent;
+    if (!video) return { video: false, unplayable: text.includes(arguments[0]) };
+    const ranges = [];
+    for (let i = 0; i < video.buffered.length; i++)
+        ranges.push([video.buffered.start(i), video.buffered.end(i)]);
+    return { video: true, source: video.currentSrc, time: video.currentTime, paused: video.paused,
+             ready: video.readyState, ranges, appends: window.__appends ?? null,
+             tracks: video.audioTracks ? [...video.audioTracks].map((t) => t.language) : null,
+             unplayable: text.includes(arguments[0]),
+             mediaError: video.error && video.error.code };)js";
+
+// The file each title and episode opens on, as the watch screen picks it: the first file of the
+// first quality of the first audio variant; for a series, of every episode of every season.
+const char* const kCatalogueSources = R"js(
+    const done = arguments[arguments.length - 1];
+    const [service] = arguments;
+    const read = (path) => fetch(service + '/api/v1/' + path, { headers: { Accept: 'application/json' } })
+        .then((r) => r.json());
+    const first = (variants) => variants?.[0]?.qualities?.[0]?.titles?.[0]?.files?.[0];
+    (async () => {
+        const slugs = [];
+        for (let page = 1; ; page++) {
+            const listed = await read('movies?per_page=100&page=' + page);
+            slugs.push(...listed.data.map((t) => t.slug));
+            if (!listed.meta.pagination.has_more) break;
+        }
+        const sources = [];
+        for (const slug of slugs) {
+            const title = (await read('movies/' + slug)).data;
+            if (title.type === 'series') {
+                for (const season of title.downloads)
+                    for (const episode of season.episodes)
+                        sources.push({ slug, season: season.season, episode: episode.episode,
+                                       file: first(episode.audio_variants) });
+            } else {
+                sources.push({ slug, file: first(title.downloads) });
+            }
+        }
+        return sources.filter((s) => s.file?.download_url.endsWith('.mkv')).map((s) => ({
+            slug: s.slug, season: s.season, episode: s.episode, size: s.file.size_bytes }));
+    })().then(done, (error) => done({ failed: String(error) }));)js";
+
+class RemuxWatchScreen : public testing::Test {
+protected:
+    void SetUp() override {
+        if (testing_support::devapi_binary().empty())
+            GTEST_SKIP() << "this build has no devapi";
+        m_service =
+            testing_support::devapi_on_port(kServicePort, testing_support::media_folder(), 300s);
+        if (!m_service)
+            GTEST_SKIP() << "port " << kServicePort << " is taken by another service";
+        m_host = std::make_unique<HostSession>(CINAVO_HOST_BINARY);
+        m_host->navigate("cinavo://localhost/");
+        m_host->wait_for_document();
+        Json account = m_host->execute_async(kMakeSubscriber, {m_service->origin()});
+        ASSERT_FALSE(account.contains("failed")) << account;
+
+        m_host->navigate("cinavo://localhost/login");
+        m_host->wait_for_document();
+        ASSERT_EQ(m_host->execute_async(kSignIn, {account["email"], account["password"]}), true);
+        bool signed_in = false;
+        for (int attempt = 0; attempt < 100 && !signed_in; ++attempt) {
+            std::this_thread::sleep_for(100ms);
+            signed_in = m_host->invoke("get_access_token")["ok"].is_string();
+        }
+        ASSERT_TRUE(signed_in) << "the sign-in stored no token";
+    }
+
+    bool press(const std::string& label) {
+        return m_host->execute_async(kPress, Json::array({label})) == true;
+    }
+
+    Json state() { return m_host->execute(kVideoState, Json::array({kUnplayable})); }
+
+    // Polls the screen until the condition holds or the time runs out; the last state either way.
+    template <typename Condition> Json wait_for(Condition condition, std::chrono::seconds limit) {
+        auto until = std::chrono::steady_clock::now() + limit;
+        Json current = state();
+        while (!condition(current) && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(100ms);
+            current = state();
+        }
+        return current;
+    }
+
+    std::unique_ptr<DevApi> m_service;
+    std::unique_ptr<HostSession> m_host;
+};
+
+double time_of(const Json& state) {
+    return state.value("time", 0.0);
+}
+
+TEST_F(RemuxWatchScreen, AMatroskaFilmPlaysByItselfWithItsDefaultDubAndPlaysOnAfterASeek) {
+    m_host->navigate("cinavo://localhost/title/" + kFilm);
+    m_host->wait_for_document();
+    m_host->execute(kCountAppends);
+    ASSERT_TRUE(press("تماشا"));
+
+    // Nothing here presses play: the screen starts the player, and the player steps over the few
+    // frames between zero and the first key frame's picture.
+    Json started = wait_for([](const Json& s) { return time_of(s) > 3; }, 60s);
+    ASSERT_GT(time_of(started), 3) << started;
+    EXPECT_TRUE(started["source"].get<std::string>().starts_with("blob:")) << started;
+    EXPECT_FALSE(started["paused"].get<bool>()) << started;
+    // The file's default-flagged audio track is its second one, the Persian dub.
+    EXPECT_EQ(started["tracks"], Json::array({"fa"})) << started;
+    // Three pieces reach 25 seconds past the start; converting them again would append more.
+    EXPECT_LE(started["appends"].get<int>(), 4) << started;
+
+    // As the native control's slider does: far past what was converted.
+    m_host->execute("document.querySelector('video').currentTime = 80;");
+    Json sought = wait_for([](const Json& s) { return time_of(s) > 83; }, 60s);
+    EXPECT_GT(time_of(sought), 83) << sought;
+    EXPECT_FALSE(sought["unplayable"].get<bool>()) << sought;
+    bool from_key_frame = false;
+    // Key frames every 3 seconds: the one at or before 80 is at 78.
+    for (const Json& range : sought["ranges"])
+        from_key_frame |= range[0].get<double>() >= 78 && range[0].get<double>() < 78.2;
+    EXPECT_TRUE(from_key_frame) << sought;
+}
+
+TEST_F(RemuxWatchScreen, EveryMatroskaTitleAndEpisodeOfTheCataloguePlays) {
+    Json sources = m_host->execute_async(kCatalogueSources, {m_service->origin()});
+    ASSERT_TRUE(sources.is_array()) << sources;
+    ASSERT_GT(sources.size(), 50u) << sources;
+    const auto video_only =
+        std::filesystem::file_size(testing_support::media_folder() / "h264-video-only.mkv");
+
+    std::string failures;
+    int unplayable = 0;
+    for (const Json& source : sources) {
+        std::string route = "watch/" + source["slug"].get<std::string>();
+        if (source.contains("season"))
+            route += "?season=" + std::to_string(source["season"].get<int>()) +
+                     "&episode=" + std::to_string(source["episode"].get<int>());
+        // The sample without audio cannot play; the screen says so.
+        bool plays = source["size"].get<std::uintmax_t>() != video_only;
+        m_host->navigate("cinavo://localhost/" + route);
+        m_host->wait_for_document();
+        Json reached = wait_for(
+            [plays](const Json& s) {
+                return plays ? time_of(s) > 0.5 : s["unplayable"].get<bool>();
+            },
+            30s);
+        bool ok = plays ? time_of(reached) > 0.5 && !reached["unplayable"].get<bool>()
+                        : reached["unplayable"].get<bool>();
+        if (!ok)
+            failures += route + " " + reached.dump() + "\n";
+        unplayable += plays ? 0 : 1;
+    }
+    EXPECT_TRUE(failures.empty()) << failures;
+    // The seed gives every fifth title the video-only sample; the others all play.
+    EXPECT_GT(unplayable, 0);
+    EXPECT_LT(unplayable * 3, static_cast<int>(sources.size()));
+}
+
+} // namespace
+} // namespace cinavo

@@ -1,0 +1,137 @@
+import { describe, expect, it } from 'vitest';
+import { bufferedThrough, evictionEnd, moveCursor, wantsPiece, type BufferedRanges } from './feedRules';
+
+// The adapter's passes against a file with key frames every 3 seconds, whose first frame shows at
+// 0.105 s, as the generated sample does: each pass reads the position, moves the cursor and
+// converts at most one piece; what is appended joins the buffered ranges.
+function feed(positions: readonly number[], duration = 120) {
+  let cursor = 0;
+  let buffered: [number, number][] = [];
+  const converted: number[] = [];
+  for (const position of positions) {
+    cursor = moveCursor(cursor, position, buffered);
+    if (!wantsPiece(cursor, position, duration)) continue;
+    const start = Math.floor(cursor / 3) * 3;
+    const end = Math.min(start + 12, duration);
+    converted.push(start);
+    buffered = [...buffered, [Math.max(start, 0.105), end] as [number, number]]
+      .sort((a, b) => a[0] - b[0])
+      .reduce<[number, number][]>((merged, range) => {
+        const last = merged[merged.length - 1];
+        if (last && range[0] <= last[1]) last[1] = Math.max(last[1], range[1]);
+        else merged.push([...range]);
+        return merged;
+      }, []);
+    cursor = end;
+  }
+  return { converted, cursor };
+}
+
+describe('feeding', () => {
+  it('converts each piece once while playback stalls before its first frame', () => {
+    // Fifty passes at 0 s: once the cursor ran past 35 s the old rule took it back to 0 and the
+    // same three pieces were converted and appended over and over.
+    expect(feed(Array(50).fill(0)).converted).toEqual([0, 12, 24]);
+  });
+
+  it('converts each piece once while playback runs on', () => {
+    const positions = Array.from({ length: 400 }, (_, pass) => pass * 0.25);
+    expect(feed(positions).converted).toEqual([0, 12, 24, 36, 48, 60, 72, 84, 96, 108]);
+  });
+
+  it('starts again at a seek far back into media no longer buffered', () => {
+    const positions = [...Array.from({ length: 20 }, () => 100), ...Array.from({ length: 20 }, () => 40)];
+    expect(feed(positions).converted).toEqual([99, 111, 39, 51, 63]);
+  });
+});
+
+describe('the cursor', () => {
+  it.each([
+    // [cursor, position, next cursor]
+    [40, 40.5, 40],
+    [40, 41, 40],
+    [40, 41.01, 41.01],
+    [40, 90, 90],
+    [40, 5.01, 40],
+    [40, 5, 40],
+    [40, 4.99, 4.99],
+  ])('at %d with playback at %d and nothing buffered moves to %d', (cursor, position, next) => {
+    expect(moveCursor(cursor, position, [])).toBe(next);
+  });
+
+  it.each<[string, BufferedRanges, number]>([
+    ['buffered from the position to the cursor', [[0.105, 40]], 40],
+    [
+      'buffered in pieces with slivers between them',
+      [
+        [0.105, 12],
+        [12.02, 24],
+        [24.5, 39.9],
+      ],
+      40,
+    ],
+    [
+      'a hole between the position and the cursor',
+      [
+        [0.105, 12],
+        [24, 40],
+      ],
+      0,
+    ],
+    ['buffered only up to part of the way', [[0.105, 30]], 0],
+  ])('far behind the cursor with %s', (_case, buffered, next) => {
+    expect(moveCursor(40, 0, buffered)).toBe(next);
+  });
+
+  it.each([
+    // [cursor, position, duration, converts]
+    [0, 0, 120, true],
+    [24.9, 0, 120, true],
+    [25, 0, 120, false],
+    [120, 110, 120, false],
+  ])('at %d with playback at %d of %d converts: %s', (cursor, position, duration, converts) => {
+    expect(wantsPiece(cursor, position, duration)).toBe(converts);
+  });
+
+  it('removes media more than a minute behind, once playback has passed a minute', () => {
+    expect([evictionEnd(60), evictionEnd(61), evictionEnd(200)]).toEqual([null, 1, 140]);
+  });
+});
+
+describe('buffered media', () => {
+  it.each<[BufferedRanges, number, number, boolean]>([
+    [[], 0, 0, true],
+    [[], 0, 5, false],
+    [[[2, 10]], 0, 10, false],
+    [[[0.5, 10]], 0, 10, true],
+    [
+      [
+        [0, 4],
+        [4.8, 10],
+      ],
+      1,
+      10,
+      true,
+    ],
+    [
+      [
+        [0, 4],
+        [5.5, 10],
+      ],
+      1,
+      10,
+      false,
+    ],
+    [
+      [
+        [0, 4],
+        [20, 30],
+      ],
+      22,
+      30,
+      true,
+    ],
+  ])('%j from %d to %d: %s', (ranges, from, to, held) => {
+    expect(bufferedThrough(ranges, from, to)).toBe(held);
+  });
+});

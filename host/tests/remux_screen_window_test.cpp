@@ -236,7 +236,7 @@ TEST_F(RemuxWatchScreen, EveryMatroskaTitleAndEpisodeOfTheCataloguePlays) {
     int unplayable = 0;
     for (const Json& source : sources) {
         std::string route = "watch/" + source["slug"].get<std::string>();
-        if (source.contains("season"))
+        if (source["season"].is_number())
             route += "?season=" + std::to_string(source["season"].get<int>()) +
                      "&episode=" + std::to_string(source["episode"].get<int>());
         // The sample without audio cannot play; the screen says so.

@@ -210,22 +210,30 @@ TEST_F(RemuxInTheHost, LeavingDuringAConversionAppendsNothingMore) {
     EXPECT_TRUE(later["errors"].empty()) << later;
 }
 
-// Cuts every answer for a media address after this many bytes, through the devapi's faults.
+// Cuts every answer for a media address after this many bytes through the devapi's faults, or
+// with no address, lifts the cuts again.
 const char* const kCutAnswers = R"js(
     const done = arguments[arguments.length - 1];
     const [origin, path, bytes] = arguments;
-    fetch(origin + '/__dev/faults', { method: 'POST', headers: { 'Content-Type': 'application/json' },
-                                      body: JSON.stringify({ path, drop_after_bytes: bytes }) })
+    fetch(origin + '/__dev/faults', path
+        ? { method: 'POST', headers: { 'Content-Type': 'application/json' },
+            body: JSON.stringify({ path, drop_after_bytes: bytes }) }
+        : { method: 'DELETE' })
         .then((r) => done(r.status), (error) => done(String(error)));)js";
 
-// Every answer for the file breaks off after half a megabyte, about four seconds of its media:
-// playing on past fifteen seconds takes several resumptions, each from the byte reached, since a
+// Every answer for the file breaks off after a megabyte, about seven seconds of its media, until
+// the first piece plays: its twelve seconds take a resumption from the byte reached, since a
 // request from the start would break at the same place again and one from elsewhere would hand
-// the demultiplexer bytes that do not belong there.
+// the demultiplexer bytes that do not belong there. The cuts are lifted then (a request that
+// fails twice in a row is final), and playback goes on.
 TEST_F(RemuxInTheHost, BodiesCutMidTransferAreResumedAndPlaybackGoesOn) {
     const std::string path = m_media["twoAudio"];
-    ASSERT_EQ(m_host->execute_async(kCutAnswers, {m_service->origin(), path, 512 * 1024}), 200);
+    ASSERT_EQ(m_host->execute_async(kCutAnswers, {m_service->origin(), path, 1024 * 1024}), 200);
     start(path);
+    Json cut = wait_for(
+        *m_host, [](const Json& s) { return s["time"].get<double>() > 1; }, 60s);
+    ASSERT_GT(cut["time"].get<double>(), 1) << cut;
+    ASSERT_EQ(m_host->execute_async(kCutAnswers, {m_service->origin(), nullptr, 0}), 200);
     Json state = wait_for(
         *m_host, [](const Json& s) { return s["time"].get<double>() > 15; }, 120s);
     EXPECT_GT(state["time"].get<double>(), 15) << state;

@@ -287,7 +287,8 @@ TEST_F(DownloadsWindow, ASubscriberDownloadsAnEpisodePausesQuitsResumesAndWatche
     EXPECT_FALSE(fs::exists(downloads_folder() / name));
 }
 
-// Off until its way back to the series through the search tab finds the series' card.
+// Off until it finds its way back to the series after the first start, which shows the downloads
+// tab; through the search tab the series' card was never found.
 TEST_F(DownloadsWindow, DISABLED_AKilledHostLeavesTwoStoppedDownloadsThatResumeWhereTheyWere) {
     start_devapi();
     start_clean();

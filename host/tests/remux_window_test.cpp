@@ -79,6 +79,8 @@ const char* const kStart = R"js(
                 video.currentTime = video.buffered.start(0);
         };
         setInterval(skipStartGap, 250);
+        video.addEventListener('waiting', skipStartGap);
+        video.addEventListener('loadeddata', skipStartGap);
         document.body.append(video);
         const state = { video, handed: null, errors: [], appends: 0 };
         window.__remux = state;

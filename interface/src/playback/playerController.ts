@@ -19,19 +19,7 @@ export interface PlayerController {
 }
 
 const HLS_TYPE = 'application/vnd.apple.mpegurl';
-const GAP_LIMIT_S = 1;
-const GAP_CHECK_MS = 250;
-
-// Where playback must jump to step over a short gap just ahead of the position, or null when the
-// position is buffered or the next buffered media lies further away.
-export function gapTarget(time: number, buffered: TimeRanges): number | null {
-  for (let i = 0; i < buffered.length; i++) {
-    const start = buffered.start(i);
-    if (time < start) return start - time < GAP_LIMIT_S ? start : null;
-    if (time < buffered.end(i)) return null;
-  }
-  return null;
-}
+const START_GAP_LIMIT_S = 1;
 
 // One player over one <video> element: it attaches a source, turns the element's events into the
 // player's notifications, and lets go of everything when released or given another source.
@@ -45,17 +33,23 @@ export function createPlayerController(video: HTMLVideoElement, events: PlayerEv
   const status = (next: PlayerStatus) => {
     if (!released) events.statusChange(next);
   };
-  // A media source fed from a key frame can start a few frames after zero, or after a seek a few
-  // frames after the position. WebKit neither steps over such a gap nor fires an event once the
-  // media past it arrives (it stays at zero, short of even its first frame), so the position is
-  // checked on a short timer for as long as a source is attached.
-  let gapTimer: ReturnType<typeof setInterval> | null = null;
-  const stepOverGap = () => {
-    const target = gapTarget(video.currentTime, video.buffered);
-    if (target !== null) video.currentTime = target;
+  // A media source fed from a key frame can start a few frames after zero; WebKit does not step
+  // over such a gap by itself and would wait at zero for ever.
+  const skipStartGap = () => {
+    const buffered = video.buffered;
+    if (buffered.length === 0) return;
+    const start = buffered.start(0);
+    if (video.currentTime < start && start - video.currentTime < START_GAP_LIMIT_S) video.currentTime = start;
   };
   const listeners: [keyof HTMLMediaElementEventMap, () => void][] = [
-    ['waiting', () => status('loading')],
+    [
+      'waiting',
+      () => {
+        skipStartGap();
+        status('loading');
+      },
+    ],
+    ['loadeddata', skipStartGap],
     ['canplay', () => status('readyToPlay')],
     ['playing', () => status('readyToPlay')],
     ['error', () => status('error')],
@@ -72,8 +66,6 @@ export function createPlayerController(video: HTMLVideoElement, events: PlayerEv
   let attached = false;
   const detach = () => {
     generation += 1;
-    if (gapTimer !== null) clearInterval(gapTimer);
-    gapTimer = null;
     if (!attached) return;
     attached = false;
     hls?.destroy();
@@ -119,7 +111,6 @@ export function createPlayerController(video: HTMLVideoElement, events: PlayerEv
     }
     status('loading');
     attached = true;
-    gapTimer = setInterval(stepOverGap, GAP_CHECK_MS);
     const attempt = generation;
     // A <video> cannot send request headers, so a file source plays without them.
     if (source.contentType === 'hls' && video.canPlayType(HLS_TYPE) === '') {
@@ -136,7 +127,13 @@ export function createPlayerController(video: HTMLVideoElement, events: PlayerEv
     setTimeUpdateInterval(seconds) {
       if (released) return;
       if (timer !== null) clearInterval(timer);
-      timer = setInterval(() => events.timeUpdate(video.currentTime), seconds * 1000);
+      timer = setInterval(() => {
+        // The first append to a media source can leave the position waiting at zero with no
+        // event to say so (WebKit sends no "waiting" once play() has sent its own), so every
+        // tick looks for the gap too.
+        skipStartGap();
+        events.timeUpdate(video.currentTime);
+      }, seconds * 1000);
     },
     async replaceAsync(source) {
       if (released) return;

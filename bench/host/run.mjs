@@ -302,6 +302,12 @@ async function benchEgress(host, origin) {
   };
 }
 
+const breakdown = (byName) =>
+  Object.entries(byName)
+    .sort((a, b) => b[1] - a[1])
+    .map(([name, mib]) => `${name} ${Math.round(mib)}`)
+    .join(', ');
+
 // One run of a side: start, wait for the home screen with its data, let it settle, read memory.
 async function homeRun(open) {
   const app = await open();

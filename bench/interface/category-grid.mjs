@@ -233,15 +233,20 @@ async function measureReference(browser, origin) {
   return { ...result, loading };
 }
 
+// A frame is shown on a display refresh, so its length is the refreshes it took; the animation
+// frame's timestamps wander a tenth of a millisecond around the refresh, hence the half
+// millisecond of slack before a frame counts as taking one more.
+const inRefreshes = (frame) =>
+  Math.max(1, Math.ceil((frame - 0.5) / FRAME_BUDGET_MS)) * FRAME_BUDGET_MS;
+
 function summary(result) {
-  const slow = result.frames.filter(
-    (frame) => frame > FRAME_BUDGET_MS + 0.5,
-  ).length;
-  const sorted = [...result.frames].sort((a, b) => a - b);
+  const frames = result.frames.map(inRefreshes);
+  const slow = frames.filter((frame) => frame > FRAME_BUDGET_MS).length;
+  const sorted = [...frames].sort((a, b) => a - b);
   const p95 = sorted[Math.floor(sorted.length * 0.95)];
   return {
     slow,
-    frames: result.frames.length,
+    frames: frames.length,
     p95,
     longest: sorted[sorted.length - 1],
     mounted: result.mounted,

@@ -181,7 +181,12 @@ async function benchMemory(host, chunk, origin) {
     if (state.errors.length) throw new Error(state.errors[0]);
     const web = memoryOf(webProcesses(host));
     const all = memoryOf(tree(host.pid));
-    samples.push({ time: state.time, web: web.pss, all: all.pss });
+    samples.push({
+      time: state.time,
+      web: web.pss,
+      own: web.anonymous,
+      all: all.pss,
+    });
     if (state.time > last.time) last = { time: state.time, at: Date.now() };
     if (state.time >= duration - 1) break;
     // Opening may take long while the host fetches ahead; once playing, it must keep moving.
@@ -193,6 +198,14 @@ async function benchMemory(host, chunk, origin) {
   const after = samples.filter((s) => s.time > atMinute.time);
   const most = Math.max(...after.map((s) => s.web));
   const mostAll = Math.max(...after.map((s) => s.all));
+  // The shape tells a climb from a plateau; anonymous memory is the process's own, which other
+  // programs' shared libraries coming and going do not move.
+  const byMinute = [];
+  for (let minute = 1; minute <= duration / 60; minute++) {
+    const at = samples.find((s) => s.time >= minute * 60 - 1);
+    if (at)
+      byMinute.push(`${Math.round(at.web)}/${Math.round(at.own)}`);
+  }
   return {
     value: Math.round(most),
     unit: "MiB PSS",
@@ -201,7 +214,8 @@ async function benchMemory(host, chunk, origin) {
     note:
       `${duration} s of media played in ${Math.round(wall)} s at playback rate ${PLAY_RATE} ` +
       `(${(duration / wall).toFixed(2)}× real time, sampled every ${SAMPLE_MS / 1000} s); ` +
-      `all host processes ${Math.round(atMinute.all)} MiB at the first minute, at most ${Math.round(mostAll)} MiB after`,
+      `all host processes ${Math.round(atMinute.all)} MiB at the first minute, at most ${Math.round(mostAll)} MiB after; ` +
+      `web process PSS/anonymous MiB at each minute: ${byMinute.join(", ")}`,
   };
 }
 

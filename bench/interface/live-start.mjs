@@ -1,8 +1,9 @@
 // Opening a live channel until its first frame, against the same picture as one MP4 of the same
 // bitrate played directly (the reference, measured in the same run). The live side is the interface
 // itself, built against a private devapi: a click on a channel card of the television tab, the
-// channel's record, the player's chunk and hls.js on demand, then the proxied playlist and segments
-// over MSE. The reference is a click that gives a <video> on the same page the MP4.
+// channel's record, the player's chunk, then the proxied playlist and segments, which Chromium plays
+// with its own HLS (hls.js over MSE only where a view has none). The reference is a click that gives
+// a <video> on the same page the MP4. The note splits the live side's time at its steps.
 // Run: node bench/interface/live-start.mjs [runs]   (needs build/devapi/cinavo-devapi,
 // interface/node_modules and /usr/bin/chromium; the live media are made by scripts/live-media.sh)
 import { execFileSync, spawn } from "node:child_process";
@@ -78,7 +79,8 @@ const server = createServer((request, response) => {
 await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
 const siteOrigin = `http://127.0.0.1:${server.address().port}`;
 
-// Milliseconds from the page's click on `target` to the first frame a <video> of the page presents.
+// Milliseconds from the page's click on `target` to the first frame a <video> of the page presents,
+// with the moment the element appeared, and the click's wall-clock time for placing the requests.
 const clickToFirstFrame = async (page, target) => {
   await page.evaluate(() => {
     window.__firstFrame = new Promise((resolve) => {
@@ -86,10 +88,12 @@ const clickToFirstFrame = async (page, target) => {
         "click",
         () => {
           const started = performance.now();
+          const clickedAt = Date.now();
           const watch = () => {
             const video = document.querySelector("video");
-            if (video) video.requestVideoFrameCallback(() => resolve(performance.now() - started));
-            else requestAnimationFrame(watch);
+            if (!video) return requestAnimationFrame(watch);
+            const element = performance.now() - started;
+            video.requestVideoFrameCallback(() => resolve({ frame: performance.now() - started, element, clickedAt }));
           };
           watch();
         },
@@ -106,6 +110,28 @@ const clickToFirstFrame = async (page, target) => {
   );
 };
 
+// The live side's requests by wall-clock time: where the playlist and the first segment fall
+// between the click and the first frame.
+function watchRequests(page) {
+  const seen = [];
+  page.on("request", (request) => seen.push({ request, path: new URL(request.url()).pathname, at: Date.now() }));
+  page.on("requestfinished", (request) => {
+    const entry = seen.find((candidate) => candidate.request === request);
+    if (entry) entry.done = Date.now();
+  });
+  return (clickedAt) => {
+    const after = seen.filter((entry) => entry.at >= clickedAt);
+    const playlist = after.find((entry) => entry.path.endsWith("/proxy"));
+    const segments = after.filter((entry) => entry.path.endsWith(".ts"));
+    const arrived = segments.filter((entry) => entry.done !== undefined).map((entry) => entry.done);
+    return {
+      playlist: playlist ? playlist.at - clickedAt : NaN,
+      segment: segments.length ? segments[0].at - clickedAt : NaN,
+      segmentIn: arrived.length ? Math.min(...arrived) - clickedAt : NaN,
+    };
+  };
+}
+
 const REFERENCE_PAGE = `<button id="open">open</button>`;
 
 const browser = await chromium.launch({
@@ -115,18 +141,30 @@ const browser = await chromium.launch({
 });
 try {
   const samples = { live: [], file: [] };
+  const steps = { element: [], playlist: [], segment: [], segmentIn: [], fileElement: [] };
+  let nativeHls = "";
   for (let run = 0; run < runs; run++) {
     // A fresh context each time, so neither side starts from a warm cache; the sides take turns.
     for (const side of run % 2 ? ["file", "live"] : ["live", "file"]) {
       const context = await browser.newContext();
       const page = await context.newPage();
       if (side === "live") {
+        const requests = watchRequests(page);
         await page.goto(`${siteOrigin}/television`);
         const card = page.getByRole("link", { name: `پخش زنده ${CHANNEL}` });
         // The clock starts once the tab has settled, with the card in view.
         await card.waitFor();
         await page.waitForLoadState("networkidle");
-        samples.live.push(await clickToFirstFrame(page, card));
+        nativeHls = await page.evaluate(() =>
+          document.createElement("video").canPlayType("application/vnd.apple.mpegurl"),
+        );
+        const { frame, element, clickedAt } = await clickToFirstFrame(page, card);
+        samples.live.push(frame);
+        steps.element.push(element);
+        const { playlist, segment, segmentIn } = requests(clickedAt);
+        steps.playlist.push(playlist);
+        steps.segment.push(segment);
+        steps.segmentIn.push(segmentIn);
       } else {
         await page.goto(`${siteOrigin}/no-such-route`);
         await page.setContent(REFERENCE_PAGE);
@@ -138,13 +176,16 @@ try {
             video.play();
           }),
         );
-        samples.file.push(await clickToFirstFrame(page, page.locator("#open")));
+        const { frame, element } = await clickToFirstFrame(page, page.locator("#open"));
+        samples.file.push(frame);
+        steps.fileElement.push(element);
       }
       await context.close();
     }
   }
   const value = median(samples.live);
   const reference = median(samples.file);
+  const at = (values) => `${Math.round(median(values))} ms`;
   record({
     name: "live channel open → first frame (Chromium)",
     goal: { most: 1.5 },
@@ -152,7 +193,12 @@ try {
     unit: "ms",
     reference: `${Math.round(reference)} ms, the same picture as one MP4 played directly`,
     ratio: value / reference,
-    note: `median of ${runs} runs each, a fresh context per run`,
+    note:
+      `median of ${runs} runs each, a fresh context per run; ` +
+      `live, after the click: <video> ${at(steps.element)}, playlist asked ${at(steps.playlist)}, ` +
+      `first segment asked ${at(steps.segment)} and in ${at(steps.segmentIn)}, first frame ${at(samples.live)}; ` +
+      `MP4: <video> ${at(steps.fileElement)}, first frame ${at(samples.file)}; ` +
+      `HLS played by ${nativeHls === "" ? "hls.js" : "Chromium itself"}`,
   });
 } finally {
   await browser.close();

@@ -3,6 +3,7 @@
 // piece maker runs in Node with the reader options of the host, over a loopback HTTP server in a
 // process of its own. Each side runs twice, taking turns, and counts its best run.
 import { execFileSync, spawnSync } from "node:child_process";
+import { Session } from "node:inspector/promises";
 import { mkdirSync, statSync } from "node:fs";
 import { loadavg } from "node:os";
 import { join } from "node:path";
@@ -78,6 +79,48 @@ async function convertAll(url) {
   return { seconds, cpuSeconds: (user + system) / 1e6, outBytes };
 }
 
+// The profiler's samples by the part of the work they fell in, as shares of the busy time; the
+// time spent waiting for bytes is given apart.
+const PARTS = [
+  ["piece maker", (url) => url.includes(".cinavo-bench")],
+  ["kit reader and its cache", (url) => /mediabunny\/.*\/(source|reader)\.js$/.test(url)],
+  ["kit demuxing", (url) => /mediabunny\/.*\/(matroska\/|media-sink\.js|input)/.test(url)],
+  ["kit muxing", (url) => url.includes("mediabunny/")],
+  ["Node fetch and streams", (url) => /^node:internal\/(deps\/undici|webstreams|streams|stream_base)/.test(url)],
+];
+async function profileShares(url) {
+  const session = new Session();
+  session.connect();
+  await session.post("Profiler.enable");
+  await session.post("Profiler.start");
+  let profile;
+  try {
+    await convertAll(url);
+  } finally {
+    ({ profile } = await session.post("Profiler.stop"));
+    session.disconnect();
+  }
+  const nodes = new Map(profile.nodes.map((node) => [node.id, node.callFrame]));
+  const spent = new Map();
+  profile.samples.forEach((id, index) => {
+    const { url: file, functionName } = nodes.get(id);
+    const part =
+      functionName === "(idle)"
+        ? "waiting"
+        : functionName === "(garbage collector)"
+          ? "garbage collection"
+          : (PARTS.find(([, test]) => test(file))?.[0] ?? "other");
+    spent.set(part, (spent.get(part) ?? 0) + (profile.timeDeltas[index] ?? 0));
+  });
+  const waiting = spent.get("waiting") ?? 0;
+  spent.delete("waiting");
+  const busy = [...spent.values()].reduce((sum, value) => sum + value, 0);
+  const shares = [...spent]
+    .sort((a, b) => b[1] - a[1])
+    .map(([part, time]) => `${part} ${Math.round((100 * time) / busy)} %`);
+  return `profile of a third run: ${shares.join(", ")} of ${(busy / 1e6).toFixed(2)} s busy, ${(waiting / 1e6).toFixed(2)} s waiting`;
+}
+
 function ffmpegSeconds() {
   const started = performance.now();
   const run = spawnSync("ffmpeg", [
@@ -122,6 +165,7 @@ await measured(
     const reference = Math.min(...references);
     const best = conversions.reduce((a, b) => (b.seconds < a.seconds ? b : a));
     const mibPerSecond = size / 2 ** 20 / best.seconds;
+    const shares = await profileShares(url);
     return {
       value: Number(mibPerSecond.toFixed(1)),
       unit: "MiB/s",
@@ -131,7 +175,7 @@ await measured(
         `runs ${conversions.map((c) => c.seconds.toFixed(2)).join(", ")} s ` +
         `(${best.cpuSeconds.toFixed(2)} s of processor time in the best), ` +
         `ffmpeg ${references.map((r) => r.toFixed(2)).join(", ")} s; ` +
-        `load average ${loadavg()[0].toFixed(1)}`,
+        `load average ${loadavg()[0].toFixed(1)}; ${shares}`,
     };
   },
 );

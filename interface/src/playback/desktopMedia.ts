@@ -38,7 +38,7 @@ function openReader(
 
 // A download is read in ranges that end where the reader's need ends. WebKit pulls a streamed answer
 // of the host's scheme to its end whatever the reader does with it, so a range left open to the end
-// of the file brought the rest of the file into the web process at the start and at every seek.
+// of the file had the host read and pass on the rest of the file at the start and after each seek.
 function openLocalReader(address: string, onUnhandled: (error: unknown) => void): Source {
   const stop = new AbortController();
   const request = (start: number, end: number) =>

@@ -116,16 +116,19 @@ const std::string kPage = R"js(
             .find((b) => (b.getAttribute('aria-label') || '').startsWith('دانلود 720p') && !b.disabled), 'row');
         row.click();
     };
+    const link = (path) => [...document.querySelectorAll('a[href="' + path + '"]')].find(shown);
     // Opens a title the way a user does, through the search tab, so the page keeps its transfers.
-    const openThroughSearch = async (term, name) => {
-        (await until(() => [...document.querySelectorAll('a[href="/search"]')].find(shown), 'the search tab')).click();
+    // The result is found by where it leads: a card is named after the title's original name.
+    const openThroughSearch = async (term, slug) => {
+        (await until(() => link('/search'), 'the search tab')).click();
         const input = await until(() => [...document.querySelectorAll('input')]
             .find((i) => i.getAttribute('aria-label') === 'عبارت جست‌وجو' && shown(i)), 'the search field');
         Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, term);
         input.dispatchEvent(new Event('input', { bubbles: true }));
-        (await until(() => [...document.querySelectorAll('[aria-label="مشاهده ' + name + '"]')].find(shown),
-            'the search result')).click();
+        (await until(() => link('/title/' + slug), 'the search result')).click();
     };
+    const downloadsTabShown = () => [...document.querySelectorAll('h1')]
+        .some((h) => h.textContent === 'دانلودهای من' && shown(h));
     const confirmRemoval = async (title, card) => {
         await press('حذف دانلود ' + title, card);
         const dialog = await until(() => document.querySelector('[role=alertdialog]'), 'the dialog');
@@ -219,7 +222,7 @@ TEST_F(DownloadsWindow, ASubscriberDownloadsAnEpisodePausesQuitsResumesAndWatche
     host = &open(kSeries);
     Json paused = run_page(*host, R"js(run(async () => {
         await startFromSheet('دانلود قسمت ۱');
-        await until(() => [...document.querySelectorAll('h1')].some((h) => h.textContent === 'دانلودهای من' && shown(h)), 'the downloads tab');
+        await until(downloadsTabShown, 'the downloads tab');
         await until(() => stored()[0] && stored()[0].bytesWritten > 1000000, 'saved progress');
         const running = cards()[0].textContent;
         await press('توقف دانلود', cards()[0]);
@@ -287,9 +290,9 @@ TEST_F(DownloadsWindow, ASubscriberDownloadsAnEpisodePausesQuitsResumesAndWatche
     EXPECT_FALSE(fs::exists(downloads_folder() / name));
 }
 
-// Off until it finds its way back to the series after the first start, which shows the downloads
-// tab; through the search tab the series' card was never found.
-TEST_F(DownloadsWindow, DISABLED_AKilledHostLeavesTwoStoppedDownloadsThatResumeWhereTheyWere) {
+// Both downloads start from one life of the page, as a user would start them: a reload or a new
+// address would end the first transfer before the kill.
+TEST_F(DownloadsWindow, AKilledHostLeavesTwoStoppedDownloadsThatResumeWhereTheyWere) {
     start_devapi();
     start_clean();
     HostSession* host = &open(kDownloadsTab);
@@ -301,8 +304,9 @@ TEST_F(DownloadsWindow, DISABLED_AKilledHostLeavesTwoStoppedDownloadsThatResumeW
     host = &open(kSeries);
     Json running = run_page(*host, R"js(run(async () => {
         await startFromSheet('دانلود قسمت ۱');
-        await until(() => stored().length === 1, 'the first item');
-        await openThroughSearch('شب‌های خزر', 'شب‌های خزر');
+        // A start shows the downloads tab; from there the way back to the series is the search.
+        await until(() => stored().length === 1 && downloadsTabShown(), 'the first item');
+        await openThroughSearch('شب‌های خزر', 'caspian-nights');
         await startFromSheet('دانلود قسمت ۲');
         await until(() => stored().length === 2 && stored().every((item) =>
             item.bytesWritten > 600000 && typeof item.resumeData === 'string'), 'saved progress of both');

@@ -1,6 +1,7 @@
-import { Input, MATROSKA, MP4, UrlSource, WEBM, type Source } from 'mediabunny';
+import { CustomSource, Input, MATROSKA, MP4, UrlSource, WEBM, type Source } from 'mediabunny';
 import { ApiError } from '../client/apiError';
 import { playbackFetch } from '../client/transport';
+import { byteRange, sizeOfContentRange } from './localRanges';
 import { evictionEnd, FEED, moveCursor, rangesOf, wantsPiece } from './remux/feedRules';
 import { openMatroska, openTracks, PieceMaker } from './remux/pieceMaker';
 import { RemuxError } from './remux/remuxError';
@@ -31,6 +32,37 @@ function openReader(
     maxCacheSize: READ_CACHE_BYTES,
     parallelism: 1,
     getRetryDelay: (attempts, error) => (attempts <= 1 && !(error instanceof ApiError) ? RETRY_DELAY_S : null),
+    handleUnhandledError: onUnhandled,
+  });
+}
+
+// A download is read in ranges that end where the reader's need ends. WebKit pulls a streamed answer
+// of the host's scheme to its end whatever the reader does with it, so a range left open to the end
+// of the file had the host read and pass on the rest of the file at the start and after each seek.
+function openLocalReader(address: string, onUnhandled: (error: unknown) => void): Source {
+  const stop = new AbortController();
+  const request = (start: number, end: number) =>
+    fetch(address, { headers: { Range: byteRange(start, end) }, signal: stop.signal });
+  return new CustomSource({
+    getSize: async () => {
+      const response = await request(0, 1);
+      await response.arrayBuffer();
+      const size = sizeOfContentRange(response.headers.get('Content-Range'));
+      if (size === null) throw new Error(`No size for ${address}: ${response.status}`);
+      return size;
+    },
+    read: async (start, end) => {
+      const response = await request(start, end);
+      if (response.status !== 206 || !response.body) {
+        await response.body?.cancel();
+        throw new Error(`No bytes ${start}-${end} of ${address}: ${response.status}`);
+      }
+      return response.body;
+    },
+    dispose: () => stop.abort(),
+    maxCacheSize: READ_CACHE_BYTES,
+    // Few requests of a growing size while the file is read in order, small ones after a seek.
+    prefetchProfile: 'network',
     handleUnhandledError: onUnhandled,
   });
 }
@@ -71,8 +103,7 @@ function untilOpen(source: MediaSource): Promise<void> {
 // Where the bytes come from, and which containers are fed to a media source; a file in any other
 // goes to the player at its own address.
 interface MediaOrigin {
-  fetchFn: typeof fetch;
-  headers?: DesktopMediaHeaders;
+  read: (url: string, onUnhandled: (error: unknown) => void) => Source;
   open: (source: Source) => Input;
 }
 
@@ -86,7 +117,10 @@ export function createDesktopMedia(
   onError: (error: unknown) => void,
   headers?: DesktopMediaHeaders,
 ): () => void {
-  const origin: MediaOrigin = { fetchFn: playbackFetch, headers, open: openMatroska };
+  const origin: MediaOrigin = {
+    read: (address, onUnhandled) => openReader(address, playbackFetch, headers, onUnhandled),
+    open: openMatroska,
+  };
   return feedMediaSource(url, origin, getPosition, onSource, onError);
 }
 
@@ -97,8 +131,7 @@ export function createLocalMedia(
   onSource: (address: string) => void,
   onError: (error: unknown) => void,
 ): () => void {
-  // The reader calls its fetch unbound, which the window's own fetch does not allow.
-  const origin: MediaOrigin = { fetchFn: (input, init) => fetch(input, init), open: openDownload };
+  const origin: MediaOrigin = { read: openLocalReader, open: openDownload };
   return feedMediaSource(address, origin, getPosition, onSource, onError);
 }
 
@@ -122,7 +155,7 @@ function feedMediaSource(
     clearTimeout(timer);
     onError(error);
   };
-  const input = origin.open(openReader(url, origin.fetchFn, origin.headers, fail));
+  const input = origin.open(origin.read(url, fail));
 
   const pass = async (buffer: SourceBuffer, duration: number, cursor: number): Promise<number> => {
     const position = getPosition();

@@ -203,8 +203,7 @@ async function benchMemory(host, chunk, origin) {
   const byMinute = [];
   for (let minute = 1; minute <= duration / 60; minute++) {
     const at = samples.find((s) => s.time >= minute * 60 - 1);
-    if (at)
-      byMinute.push(`${Math.round(at.web)}/${Math.round(at.own)}`);
+    if (at) byMinute.push(`${Math.round(at.web)}/${Math.round(at.own)}`);
   }
   return {
     value: Math.round(most),

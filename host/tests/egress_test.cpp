@@ -11,6 +11,7 @@
 #include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace cinavo::egress {
 namespace {
@@ -148,6 +149,59 @@ TEST_F(EgressTest, ACancelledBodyDeliversNothingMore) {
     auto after = read(id);
     ASSERT_FALSE(after);
     EXPECT_EQ(after.error().category, ErrorCategory::NotFound);
+}
+
+TEST_F(EgressTest, ReadsAskedAheadAreAnsweredInTheOrderAsked) {
+    const std::string path = "/__dev/bytes?size=6000000";
+    std::uint64_t id = send_get(path);
+    std::size_t asked = 0;
+    std::vector<std::size_t> order;
+    std::vector<Result<std::string>> answers;
+    auto ask = [&] {
+        m_egress->read_body(id, [&order, &answers, n = asked++](Result<std::string> chunk) {
+            order.push_back(n);
+            answers.push_back(std::move(chunk));
+        });
+    };
+    for (int i = 0; i < 3; ++i)
+        ask();
+    std::string body;
+    std::size_t taken = 0;
+    for (;; ++taken) {
+        ASSERT_TRUE(settles([&] { return answers.size() > taken; }, 60s));
+        ASSERT_TRUE(answers[taken]) << answers[taken].error().message;
+        const std::string& chunk = answers[taken].value();
+        if (chunk.back() == 1)
+            break;
+        body.append(chunk, 0, chunk.size() - 1);
+        ask();
+    }
+    // The reads still waiting behind the end get the end as well.
+    ASSERT_EQ(answers.size(), asked);
+    EXPECT_EQ(asked - taken, 3u);
+    for (std::size_t i = taken; i < answers.size(); ++i)
+        EXPECT_EQ(answers[i].value(), "\1");
+    for (std::size_t i = 0; i < order.size(); ++i)
+        EXPECT_EQ(order[i], i);
+    EXPECT_EQ(body.size(), 6000000u);
+    EXPECT_TRUE(body == download(m_devapi->origin() + path));
+}
+
+TEST_F(EgressTest, CancellingABodyAnswersEveryReadStillWaiting) {
+    std::uint64_t id = send_get("/__dev/bytes?size=20000000");
+    std::vector<Result<std::string>> answers;
+    for (std::size_t i = 0; i <= kReadsAhead; ++i)
+        m_egress->read_body(
+            id, [&answers](Result<std::string> chunk) { answers.push_back(std::move(chunk)); });
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].error().category, ErrorCategory::Refused);
+    m_egress->cancel_body(id);
+    ASSERT_EQ(answers.size(), kReadsAhead + 1);
+    for (std::size_t i = 1; i < answers.size(); ++i)
+        EXPECT_EQ(answers[i].error().category, ErrorCategory::Cancelled);
+    // Chunks already on their way answer nothing more.
+    EXPECT_FALSE(settles([&] { return answers.size() > kReadsAhead + 1; }, 300ms));
+    EXPECT_TRUE(settles([&] { return m_egress->live_transfers() == 0; }));
 }
 
 TEST_F(EgressTest, UnknownAndCancelledRequestsFailWithTheirCategory) {

@@ -1,14 +1,15 @@
 // Desktop host benchmarks, each against a reference measured in the same run:
 //   1. bridge round trip against the web view's own fetch of a tiny scheme file;
-//   2. egress body throughput as the interface reads it on the host's own scheme (the streamed
-//      response, wrapped as client/hostEgress.ts wraps it), and in base64 chunks through the bridge
-//      (how a page off the host's scheme reads it), against the web view's direct fetch of the same URL;
+//   2. egress body throughput as the interface reads it (base64 chunks through the bridge with the
+//      next read in flight, handed on as client/hostEgress.ts hands them on), as the host's streamed
+//      response of its own scheme, and in chunks one read at a time, each against the web view's
+//      direct fetch of the same URL;
 //   3. start until the home screen is painted with its data (until the last of its pictures in
 //      view arrived), against Chromium --app opening the same interface build on the same devapi;
 //   4. memory (PSS of every process of each side) with the home screen shown, against that Chromium.
 // Each figure is a median of at least five runs, after one warm-up run per side. The session's
 // accessibility bus is running before anything is timed, as it is on a desktop.
-// Run: bench/host/run.sh [ROW...]   (rows: bridge streamed chunked start memory; all by default)
+// Run: bench/host/run.sh [ROW...]   (rows: bridge egress streamed chunked start memory; all by default)
 import { execFile } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, statSync, symlinkSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -229,34 +230,52 @@ async function benchBridge(host) {
 async function benchEgress(host, origin) {
   const size = 50 * 1024 * 1024;
   const url = `${origin}/__dev/bytes?size=${size}`;
-  // The interface's read is client/hostEgress.ts on the host's scheme: the streamed response of the
-  // body, handed to the caller inside a Response of its own. The chunked read is its loop for pages
-  // off that scheme: base64 chunks through the bridge, decoded with the engine's
-  // Uint8Array.fromBase64; the last byte of a chunk says whether more follow.
+  // The interface's read is client/hostEgress.ts: base64 chunks through the bridge, two reads in
+  // flight, each chunk decoded with the engine's Uint8Array.fromBase64 and handed on through a stream
+  // inside a Response of its own; the last byte of a chunk says whether more follow. The host's
+  // streamed response of its scheme and the chunks read one at a time are measured beside it.
   const rates = await host.run(
     `
     const [url, size, runs, done] = arguments;
     const host = window.__CINAVO_HOST__;
-    const chunked = async () => {
+    const open = async () => {
       const rid = await host.invoke('http.fetch', { method: 'GET', url, headers: [] });
-      const head = await host.invoke('http.fetch_send', { rid });
+      return (await host.invoke('http.fetch_send', { rid })).rid;
+    };
+    const read = (body) => host.invoke('http.fetch_read_body', { rid: body });
+    const interfaceRead = async () => {
+      const body = await open();
+      const reads = [];
+      const askAhead = () => {
+        while (reads.length < 2) {
+          const next = read(body);
+          next.catch(() => undefined);
+          reads.push(next);
+        }
+      };
+      const stream = new ReadableStream({
+        async pull(controller) {
+          askAhead();
+          const bytes = Uint8Array.fromBase64(await reads.shift());
+          if (bytes[bytes.length - 1] === 1) return controller.close();
+          askAhead();
+          controller.enqueue(bytes.subarray(0, bytes.length - 1));
+        },
+      }, { highWaterMark: 0 });
+      return (await new Response(stream, { status: 200, headers: [] }).arrayBuffer()).byteLength;
+    };
+    const streamed = async () => {
+      const response = await fetch('/__egress/body/' + (await open()), { cache: 'no-store' });
+      return (await response.arrayBuffer()).byteLength;
+    };
+    const chunked = async () => {
+      const body = await open();
       let total = 0;
       for (;;) {
-        const bytes = Uint8Array.fromBase64(await host.invoke('http.fetch_read_body', { rid: head.rid }));
-        if (bytes[bytes.length - 1] === 1) break;
+        const bytes = Uint8Array.fromBase64(await read(body));
+        if (bytes[bytes.length - 1] === 1) return total;
         total += bytes.length - 1;
       }
-      return total;
-    };
-    const streamedResponse = async () => {
-      const rid = await host.invoke('http.fetch', { method: 'GET', url, headers: [] });
-      const head = await host.invoke('http.fetch_send', { rid });
-      return fetch('/__egress/body/' + head.rid, { cache: 'no-store' });
-    };
-    const streamed = async () => (await (await streamedResponse()).arrayBuffer()).byteLength;
-    const wrapped = async () => {
-      const body = (await streamedResponse()).body;
-      return (await new Response(body, { status: 200, headers: [] }).arrayBuffer()).byteLength;
     };
     const direct = async () => (await (await fetch(url)).arrayBuffer()).byteLength;
     const rate = async (read) => {
@@ -266,10 +285,10 @@ async function benchEgress(host, origin) {
       return size / 1e6 / ((performance.now() - t) / 1000);
     };
     (async () => {
-      const rates = { wrapped: [], streamed: [], chunked: [], direct: [] };
+      const rates = { interface: [], streamed: [], chunked: [], direct: [] };
       await rate(direct);
       for (let i = 0; i < runs; i++) {
-        rates.wrapped.push(await rate(wrapped));
+        rates.interface.push(await rate(interfaceRead));
         rates.streamed.push(await rate(streamed));
         rates.chunked.push(await rate(chunked));
         rates.direct.push(await rate(direct));
@@ -281,24 +300,17 @@ async function benchEgress(host, origin) {
   if (rates.failed) throw new Error(rates.failed);
   const direct = median(rates.direct);
   const reference = `direct fetch ${fixed(direct, 1)} MB/s`;
+  const row = (rates, note) => ({
+    value: Number(fixed(median(rates), 1)),
+    unit: 'MB/s',
+    reference,
+    ratio: median(rates) / direct,
+    note: `${note}runs ${runsOf(rates, 1)} MB/s`,
+  });
   return {
-    streamed: {
-      value: Number(fixed(median(rates.wrapped), 1)),
-      unit: 'MB/s',
-      reference,
-      ratio: median(rates.wrapped) / direct,
-      note:
-        `50 MB body; runs ${runsOf(rates.wrapped, 1)} MB/s; the host's streamed response alone ` +
-        `${fixed(median(rates.streamed), 1)} MB/s (runs ${runsOf(rates.streamed, 1)}); ` +
-        `direct fetch runs ${runsOf(rates.direct, 1)} MB/s`,
-    },
-    chunked: {
-      value: Number(fixed(median(rates.chunked), 1)),
-      unit: 'MB/s',
-      reference,
-      ratio: median(rates.chunked) / direct,
-      note: `the same body in base64 chunks through the bridge; runs ${runsOf(rates.chunked, 1)} MB/s`,
-    },
+    egress: row(rates.interface, `50 MB body; direct fetch runs ${runsOf(rates.direct, 1)} MB/s; this read's `),
+    streamed: row(rates.streamed, 'WebKit reads a scheme response in 8 KiB blocks; '),
+    chunked: row(rates.chunked, 'the next read asked for only once the last chunk is in; '),
   };
 }
 
@@ -361,12 +373,13 @@ async function benchHome(distUrl) {
 
 const ROWS = {
   bridge: 'bridge round trip (median)',
-  streamed: 'egress body as the interface reads it',
-  chunked: 'egress body in base64 chunks (pages off the host scheme)',
+  egress: 'egress body as the interface reads it',
+  streamed: 'egress body, streamed response of the host scheme',
+  chunked: 'egress body in base64 chunks, one read at a time',
   start: 'host start → home painted with its data',
   memory: 'memory with home shown (PSS, all processes)',
 };
-const GOALS = { streamed: { least: 0.9 }, start: { most: 0.6 }, memory: { most: 0.6 } };
+const GOALS = { egress: { least: 0.9 }, start: { most: 0.6 }, memory: { most: 0.6 } };
 const only = process.argv.slice(2);
 const wanted = (key) => only.length === 0 || only.includes(key);
 
@@ -394,6 +407,7 @@ async function main() {
   let egress;
   const rows = {
     bridge: async () => benchBridge(await openHost()),
+    egress: async () => (await (egress ??= benchEgress(await openHost(), line))).egress,
     streamed: async () => (await (egress ??= benchEgress(await openHost(), line))).streamed,
     chunked: async () => (await (egress ??= benchEgress(await openHost(), line))).chunked,
   };

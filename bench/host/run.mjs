@@ -1,8 +1,8 @@
 // Desktop host benchmarks, each against a reference measured in the same run:
 //   1. bridge round trip against the web view's own fetch of a tiny scheme file;
 //   2. egress body throughput as the interface reads it (base64 chunks through the bridge with the
-//      next read in flight, handed on as client/hostEgress.ts hands them on), as the host's streamed
-//      response of its own scheme, and in chunks one read at a time, each against the web view's
+//      next read in flight, handed on as client/hostEgress.ts hands them on), the same with one read
+//      in flight, and as the host's streamed response of its own scheme, each against the web view's
 //      direct fetch of the same URL;
 //   3. start until the home screen is painted with its data (until the last of its pictures in
 //      view arrived), against Chromium --app opening the same interface build on the same devapi;
@@ -232,22 +232,22 @@ async function benchEgress(host, origin) {
   const url = `${origin}/__dev/bytes?size=${size}`;
   // The interface's read is client/hostEgress.ts: base64 chunks through the bridge, two reads in
   // flight, each chunk decoded with the engine's Uint8Array.fromBase64 and handed on through a stream
-  // inside a Response of its own; the last byte of a chunk says whether more follow. The host's
-  // streamed response of its scheme and the chunks read one at a time are measured beside it.
-  const rates = await host.run(
+  // inside a Response of its own; the last byte of a chunk says whether more follow. The same read
+  // with one read in flight, and the host's streamed response of its scheme, are measured beside it.
+  await host.run(
     `
-    const [url, size, runs, done] = arguments;
+    const [url, size, done] = arguments;
     const host = window.__CINAVO_HOST__;
     const open = async () => {
       const rid = await host.invoke('http.fetch', { method: 'GET', url, headers: [] });
       return (await host.invoke('http.fetch_send', { rid })).rid;
     };
     const read = (body) => host.invoke('http.fetch_read_body', { rid: body });
-    const interfaceRead = async () => {
+    const chunks = async (inFlight) => {
       const body = await open();
       const reads = [];
       const askAhead = () => {
-        while (reads.length < 2) {
+        while (reads.length < inFlight) {
           const next = read(body);
           next.catch(() => undefined);
           reads.push(next);
@@ -258,7 +258,7 @@ async function benchEgress(host, origin) {
           askAhead();
           const bytes = Uint8Array.fromBase64(await reads.shift());
           if (bytes[bytes.length - 1] === 1) return controller.close();
-          askAhead();
+          if (inFlight > 1) askAhead();
           controller.enqueue(bytes.subarray(0, bytes.length - 1));
         },
       }, { highWaterMark: 0 });
@@ -268,15 +268,6 @@ async function benchEgress(host, origin) {
       const response = await fetch('/__egress/body/' + (await open()), { cache: 'no-store' });
       return (await response.arrayBuffer()).byteLength;
     };
-    const chunked = async () => {
-      const body = await open();
-      let total = 0;
-      for (;;) {
-        const bytes = Uint8Array.fromBase64(await read(body));
-        if (bytes[bytes.length - 1] === 1) return total;
-        total += bytes.length - 1;
-      }
-    };
     const direct = async () => (await (await fetch(url)).arrayBuffer()).byteLength;
     const rate = async (read) => {
       const t = performance.now();
@@ -284,34 +275,75 @@ async function benchEgress(host, origin) {
       if (total !== size) throw new Error('short body: ' + total);
       return size / 1e6 / ((performance.now() - t) / 1000);
     };
-    (async () => {
-      const rates = { interface: [], streamed: [], chunked: [], direct: [] };
-      await rate(direct);
-      for (let i = 0; i < runs; i++) {
-        rates.interface.push(await rate(interfaceRead));
-        rates.streamed.push(await rate(streamed));
-        rates.chunked.push(await rate(chunked));
-        rates.direct.push(await rate(direct));
-      }
-      done(rates);
-    })().catch((e) => done({ failed: String(e) }));`,
-    [url, size, RUNS],
+    window.__egressBench = {
+      interface: () => rate(() => chunks(2)),
+      streamed: () => rate(streamed),
+      chunked: () => rate(() => chunks(1)),
+      direct: () => rate(direct),
+    };
+    done(true);`,
+    [url, size],
   );
-  if (rates.failed) throw new Error(rates.failed);
+  // Each read runs on its own so that the CPU time every process of the host spent on it can be
+  // read in between: on a busy machine that, not the rate, says where a read's time goes.
+  const once = async (read) => {
+    const pids = tree(host.pid);
+    const before = cpuByName(pids);
+    const rate = await host.run(
+      'const [read, done] = arguments; window.__egressBench[read]().then(done, (e) => done({ failed: String(e) }));',
+      [read],
+    );
+    if (rate.failed) throw new Error(rate.failed);
+    const after = cpuByName(pids);
+    const cpu = {};
+    for (const [name, seconds] of Object.entries(after)) cpu[name] = seconds - (before[name] ?? 0);
+    return { rate, cpu };
+  };
+  const reads = ['interface', 'streamed', 'chunked', 'direct'];
+  const runs = Object.fromEntries(reads.map((read) => [read, []]));
+  await once('direct');
+  for (let i = 0; i < RUNS; i++) for (const read of reads) runs[read].push(await once(read));
+  const rates = Object.fromEntries(reads.map((read) => [read, runs[read].map((run) => run.rate)]));
+  const cpuNote = (read) => {
+    const names = Object.keys(runs[read][0].cpu).sort();
+    const spent = names.map((name) => `${name} ${fixed(median(runs[read].map((run) => run.cpu[name] ?? 0)), 2)} s`);
+    return `CPU per body: ${spent.join(', ')}`;
+  };
   const direct = median(rates.direct);
   const reference = `direct fetch ${fixed(direct, 1)} MB/s`;
-  const row = (rates, note) => ({
-    value: Number(fixed(median(rates), 1)),
+  const row = (read, note) => ({
+    value: Number(fixed(median(rates[read]), 1)),
     unit: 'MB/s',
     reference,
-    ratio: median(rates) / direct,
-    note: `${note}runs ${runsOf(rates, 1)} MB/s`,
+    ratio: median(rates[read]) / direct,
+    note: `${note}runs ${runsOf(rates[read], 1)} MB/s; ${cpuNote(read)}`,
   });
   return {
-    egress: row(rates.interface, `50 MB body; direct fetch runs ${runsOf(rates.direct, 1)} MB/s; this read's `),
-    streamed: row(rates.streamed, 'WebKit reads a scheme response in 8 KiB blocks; '),
-    chunked: row(rates.chunked, 'the next read asked for only once the last chunk is in; '),
+    egress: row(
+      'interface',
+      `50 MB body; direct fetch runs ${runsOf(rates.direct, 1)} MB/s, ${cpuNote('direct')}; this read's `,
+    ),
+    streamed: row('streamed', 'WebKit reads a scheme response in 8 KiB blocks; '),
+    chunked: row('chunked', 'as the interface reads it, but the next read asked for only once the last chunk is in; '),
   };
+}
+
+// CPU seconds each process has used so far, summed by process name.
+function cpuByName(pids) {
+  const seconds = {};
+  for (const pid of pids) {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const close = stat.lastIndexOf(')');
+      const name = stat.slice(stat.indexOf('(') + 1, close);
+      const fields = stat.slice(close + 2).split(' ');
+      // utime and stime, in clock ticks of 1/100 s.
+      seconds[name] = (seconds[name] ?? 0) + (Number(fields[11]) + Number(fields[12])) / 100;
+    } catch {
+      // The process ended while we looked.
+    }
+  }
+  return seconds;
 }
 
 // One run of a side: start, wait for the home screen with its data, let it settle, read memory.

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <curl/curl.h>
+#include <functional>
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <optional>
@@ -157,28 +158,35 @@ TEST_F(EgressTest, ReadsAskedAheadAreAnsweredInTheOrderAsked) {
     std::size_t asked = 0;
     std::vector<std::size_t> order;
     std::vector<Result<std::string>> answers;
-    auto ask = [&] {
-        m_egress->read_body(id, [&order, &answers, n = asked++](Result<std::string> chunk) {
+    std::function<void()> ask = [&] {
+        m_egress->read_body(id, [&, n = asked++](Result<std::string> chunk) {
+            // The next read goes out as a chunk comes in, while the body is sure to be open still.
+            const bool more = chunk && chunk.value().back() == 0;
             order.push_back(n);
             answers.push_back(std::move(chunk));
+            if (more)
+                ask();
         });
     };
     for (int i = 0; i < 3; ++i)
         ask();
+    ASSERT_TRUE(settles(
+        [&] {
+            return !answers.empty() && answers.size() == asked &&
+                   !(answers.back() && answers.back().value().back() == 0);
+        },
+        60s));
     std::string body;
     std::size_t taken = 0;
-    for (;; ++taken) {
-        ASSERT_TRUE(settles([&] { return answers.size() > taken; }, 60s));
+    for (; taken < answers.size(); ++taken) {
         ASSERT_TRUE(answers[taken]) << answers[taken].error().message;
         const std::string& chunk = answers[taken].value();
         if (chunk.back() == 1)
             break;
         body.append(chunk, 0, chunk.size() - 1);
-        ask();
     }
     // The reads still waiting behind the end get the end as well.
-    ASSERT_EQ(answers.size(), asked);
-    EXPECT_EQ(asked - taken, 3u);
+    EXPECT_EQ(answers.size() - taken, 3u);
     for (std::size_t i = taken; i < answers.size(); ++i)
         EXPECT_EQ(answers[i].value(), "\1");
     for (std::size_t i = 0; i < order.size(); ++i)

@@ -2,6 +2,7 @@
 
 #include "egress/curl_handles.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -45,20 +46,23 @@ public:
     // For the steps only: the handle belongs to the thread.
     CURLM* multi() const { return m_multi.get(); }
 
-    struct Finished {
-        CURL* easy;
-        CURLcode result;
-    };
-
-    // For the steps only: the next transfer that has finished, already out of the multi handle.
-    std::optional<Finished> next_finished() {
+    // For the steps only: the next transfer of `transfers` (a map to owners of transfers, each
+    // holding its `easy` handle) that has finished, already out of the multi handle, with its
+    // outcome.
+    template <class Transfers>
+    std::optional<std::pair<typename Transfers::iterator, CURLcode>>
+    next_finished(Transfers& transfers) {
         int queued = 0;
         while (CURLMsg* message = curl_multi_info_read(m_multi.get(), &queued)) {
             if (message->msg != CURLMSG_DONE)
                 continue;
-            Finished finished{message->easy_handle, message->data.result};
-            curl_multi_remove_handle(m_multi.get(), finished.easy);
-            return finished;
+            auto found = std::find_if(transfers.begin(), transfers.end(), [&](const auto& item) {
+                return item.second->easy.get() == message->easy_handle;
+            });
+            if (found == transfers.end())
+                continue;
+            curl_multi_remove_handle(m_multi.get(), message->easy_handle);
+            return std::pair{found, message->data.result};
         }
         return std::nullopt;
     }

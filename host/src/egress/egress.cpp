@@ -425,14 +425,9 @@ struct Egress::Worker {
     }
 
     void collect_finished() {
-        while (auto finished = curl.next_finished()) {
-            auto found = std::find_if(transfers.begin(), transfers.end(), [&](const auto& item) {
-                return item.second->easy.get() == finished->easy;
-            });
-            if (found == transfers.end())
-                continue;
+        while (auto finished = curl.next_finished(transfers)) {
+            auto [found, code] = *finished;
             Transfer& done = *found->second;
-            CURLcode code = finished->result;
             done.finished = true;
             if (done.redirect_to) {
                 follow_redirect(found);

@@ -330,14 +330,9 @@ struct Transfers::Worker {
     }
 
     void collect_finished() {
-        while (auto finished = curl.next_finished()) {
-            auto found = std::find_if(transfers.begin(), transfers.end(), [&](const auto& item) {
-                return item.second->easy.get() == finished->easy;
-            });
-            if (found == transfers.end())
-                continue;
+        while (auto finished = curl.next_finished(transfers)) {
+            auto [found, code] = *finished;
             Transfer& done = *found->second;
-            CURLcode code = finished->result;
             if (done.stop_reason == AnswerUse::Refetch) {
                 // The part on offer does not continue the file: fetch all of it again.
                 if (::ftruncate(done.job->file.get(), 0) != 0) {

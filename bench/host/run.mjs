@@ -1,14 +1,15 @@
 // Desktop host benchmarks, each against a reference measured in the same run:
 //   1. bridge round trip against the web view's own fetch of a tiny scheme file;
-//   2. egress body throughput as the interface reads it on the host's own scheme (the streamed
-//      response, wrapped as client/hostEgress.ts wraps it), and in base64 chunks through the bridge
-//      (how a page off the host's scheme reads it), against the web view's direct fetch of the same URL;
+//   2. egress body throughput as the interface reads it (base64 chunks through the bridge with the
+//      next read in flight, handed on as client/hostEgress.ts hands them on), the same with one read
+//      in flight, and as the host's streamed response of its own scheme, each against the web view's
+//      direct fetch of the same URL;
 //   3. start until the home screen is painted with its data (until the last of its pictures in
 //      view arrived), against Chromium --app opening the same interface build on the same devapi;
 //   4. memory (PSS of every process of each side) with the home screen shown, against that Chromium.
 // Each figure is a median of at least five runs, after one warm-up run per side. The session's
 // accessibility bus is running before anything is timed, as it is on a desktop.
-// Run: bench/host/run.sh [ROW...]   (rows: bridge streamed chunked start memory; all by default)
+// Run: bench/host/run.sh [ROW...]   (rows: bridge egress streamed chunked start memory; all by default)
 import { execFile } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, statSync, symlinkSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -229,34 +230,43 @@ async function benchBridge(host) {
 async function benchEgress(host, origin) {
   const size = 50 * 1024 * 1024;
   const url = `${origin}/__dev/bytes?size=${size}`;
-  // The interface's read is client/hostEgress.ts on the host's scheme: the streamed response of the
-  // body, handed to the caller inside a Response of its own. The chunked read is its loop for pages
-  // off that scheme: base64 chunks through the bridge, decoded with the engine's
-  // Uint8Array.fromBase64; the last byte of a chunk says whether more follow.
-  const rates = await host.run(
+  // The interface's read is client/hostEgress.ts: base64 chunks through the bridge, two reads in
+  // flight, each chunk decoded with the engine's Uint8Array.fromBase64 and handed on through a stream
+  // inside a Response of its own; the last byte of a chunk says whether more follow. The same read
+  // with one read in flight, and the host's streamed response of its scheme, are measured beside it.
+  await host.run(
     `
-    const [url, size, runs, done] = arguments;
+    const [url, size, done] = arguments;
     const host = window.__CINAVO_HOST__;
-    const chunked = async () => {
+    const open = async () => {
       const rid = await host.invoke('http.fetch', { method: 'GET', url, headers: [] });
-      const head = await host.invoke('http.fetch_send', { rid });
-      let total = 0;
-      for (;;) {
-        const bytes = Uint8Array.fromBase64(await host.invoke('http.fetch_read_body', { rid: head.rid }));
-        if (bytes[bytes.length - 1] === 1) break;
-        total += bytes.length - 1;
-      }
-      return total;
+      return (await host.invoke('http.fetch_send', { rid })).rid;
     };
-    const streamedResponse = async () => {
-      const rid = await host.invoke('http.fetch', { method: 'GET', url, headers: [] });
-      const head = await host.invoke('http.fetch_send', { rid });
-      return fetch('/__egress/body/' + head.rid, { cache: 'no-store' });
+    const read = (body) => host.invoke('http.fetch_read_body', { rid: body });
+    const chunks = async (inFlight) => {
+      const body = await open();
+      const reads = [];
+      const askAhead = () => {
+        while (reads.length < inFlight) {
+          const next = read(body);
+          next.catch(() => undefined);
+          reads.push(next);
+        }
+      };
+      const stream = new ReadableStream({
+        async pull(controller) {
+          askAhead();
+          const bytes = Uint8Array.fromBase64(await reads.shift());
+          if (bytes[bytes.length - 1] === 1) return controller.close();
+          if (inFlight > 1) askAhead();
+          controller.enqueue(bytes.subarray(0, bytes.length - 1));
+        },
+      }, { highWaterMark: 0 });
+      return (await new Response(stream, { status: 200, headers: [] }).arrayBuffer()).byteLength;
     };
-    const streamed = async () => (await (await streamedResponse()).arrayBuffer()).byteLength;
-    const wrapped = async () => {
-      const body = (await streamedResponse()).body;
-      return (await new Response(body, { status: 200, headers: [] }).arrayBuffer()).byteLength;
+    const streamed = async () => {
+      const response = await fetch('/__egress/body/' + (await open()), { cache: 'no-store' });
+      return (await response.arrayBuffer()).byteLength;
     };
     const direct = async () => (await (await fetch(url)).arrayBuffer()).byteLength;
     const rate = async (read) => {
@@ -265,40 +275,56 @@ async function benchEgress(host, origin) {
       if (total !== size) throw new Error('short body: ' + total);
       return size / 1e6 / ((performance.now() - t) / 1000);
     };
-    (async () => {
-      const rates = { wrapped: [], streamed: [], chunked: [], direct: [] };
-      await rate(direct);
-      for (let i = 0; i < runs; i++) {
-        rates.wrapped.push(await rate(wrapped));
-        rates.streamed.push(await rate(streamed));
-        rates.chunked.push(await rate(chunked));
-        rates.direct.push(await rate(direct));
-      }
-      done(rates);
-    })().catch((e) => done({ failed: String(e) }));`,
-    [url, size, RUNS],
+    window.__egressBench = {
+      interface: () => rate(() => chunks(2)),
+      streamed: () => rate(streamed),
+      chunked: () => rate(() => chunks(1)),
+      direct: () => rate(direct),
+    };
+    done(true);`,
+    [url, size],
   );
-  if (rates.failed) throw new Error(rates.failed);
+  // Each read runs on its own so that the CPU time every process of the host spent on it can be
+  // read in between: on a busy machine that, not the rate, says where a read's time goes.
+  const once = async (read) => {
+    const pids = tree(host.pid);
+    const before = cpuByName(pids);
+    const rate = await host.run(
+      'const [read, done] = arguments; window.__egressBench[read]().then(done, (e) => done({ failed: String(e) }));',
+      [read],
+    );
+    if (rate.failed) throw new Error(rate.failed);
+    const after = cpuByName(pids);
+    const cpu = {};
+    for (const [name, seconds] of Object.entries(after)) cpu[name] = seconds - (before[name] ?? 0);
+    return { rate, cpu };
+  };
+  const reads = ['interface', 'streamed', 'chunked', 'direct'];
+  const runs = Object.fromEntries(reads.map((read) => [read, []]));
+  await once('direct');
+  for (let i = 0; i < RUNS; i++) for (const read of reads) runs[read].push(await once(read));
+  const rates = Object.fromEntries(reads.map((read) => [read, runs[read].map((run) => run.rate)]));
+  const cpuNote = (read) => {
+    const names = Object.keys(runs[read][0].cpu).sort();
+    const spent = names.map((name) => `${name} ${fixed(median(runs[read].map((run) => run.cpu[name] ?? 0)), 2)} s`);
+    return `CPU per body: ${spent.join(', ')}`;
+  };
   const direct = median(rates.direct);
   const reference = `direct fetch ${fixed(direct, 1)} MB/s`;
+  const row = (read, note) => ({
+    value: Number(fixed(median(rates[read]), 1)),
+    unit: 'MB/s',
+    reference,
+    ratio: median(rates[read]) / direct,
+    note: `${note}runs ${runsOf(rates[read], 1)} MB/s; ${cpuNote(read)}`,
+  });
   return {
-    streamed: {
-      value: Number(fixed(median(rates.wrapped), 1)),
-      unit: 'MB/s',
-      reference,
-      ratio: median(rates.wrapped) / direct,
-      note:
-        `50 MB body; runs ${runsOf(rates.wrapped, 1)} MB/s; the host's streamed response alone ` +
-        `${fixed(median(rates.streamed), 1)} MB/s (runs ${runsOf(rates.streamed, 1)}); ` +
-        `direct fetch runs ${runsOf(rates.direct, 1)} MB/s`,
-    },
-    chunked: {
-      value: Number(fixed(median(rates.chunked), 1)),
-      unit: 'MB/s',
-      reference,
-      ratio: median(rates.chunked) / direct,
-      note: `the same body in base64 chunks through the bridge; runs ${runsOf(rates.chunked, 1)} MB/s`,
-    },
+    egress: row(
+      'interface',
+      `50 MB body; direct fetch runs ${runsOf(rates.direct, 1)} MB/s, ${cpuNote('direct')}; this read's `,
+    ),
+    streamed: row('streamed', 'WebKit reads a scheme response in 8 KiB blocks; '),
+    chunked: row('chunked', 'as the interface reads it, but the next read asked for only once the last chunk is in; '),
   };
 }
 
@@ -307,6 +333,24 @@ const breakdown = (byName) =>
     .sort((a, b) => b[1] - a[1])
     .map(([name, mib]) => `${name} ${Math.round(mib)}`)
     .join(', ');
+
+// CPU seconds each process has used so far, summed by process name.
+function cpuByName(pids) {
+  const seconds = {};
+  for (const pid of pids) {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const close = stat.lastIndexOf(')');
+      const name = stat.slice(stat.indexOf('(') + 1, close);
+      const fields = stat.slice(close + 2).split(' ');
+      // utime and stime, in clock ticks of 1/100 s.
+      seconds[name] = (seconds[name] ?? 0) + (Number(fields[11]) + Number(fields[12])) / 100;
+    } catch {
+      // The process ended while we looked.
+    }
+  }
+  return seconds;
+}
 
 // One run of a side: start, wait for the home screen with its data, let it settle, read memory.
 async function homeRun(open) {
@@ -367,12 +411,13 @@ async function benchHome(distUrl) {
 
 const ROWS = {
   bridge: 'bridge round trip (median)',
-  streamed: 'egress body as the interface reads it',
-  chunked: 'egress body in base64 chunks (pages off the host scheme)',
+  egress: 'egress body as the interface reads it',
+  streamed: 'egress body, streamed response of the host scheme',
+  chunked: 'egress body in base64 chunks, one read at a time',
   start: 'host start → home painted with its data',
   memory: 'memory with home shown (PSS, all processes)',
 };
-const GOALS = { streamed: { least: 0.9 }, start: { most: 0.6 }, memory: { most: 0.6 } };
+const GOALS = { egress: { least: 0.9 }, start: { most: 0.6 }, memory: { most: 0.6 } };
 const only = process.argv.slice(2);
 const wanted = (key) => only.length === 0 || only.includes(key);
 
@@ -400,6 +445,7 @@ async function main() {
   let egress;
   const rows = {
     bridge: async () => benchBridge(await openHost()),
+    egress: async () => (await (egress ??= benchEgress(await openHost(), line))).egress,
     streamed: async () => (await (egress ??= benchEgress(await openHost(), line))).streamed,
     chunked: async () => (await (egress ??= benchEgress(await openHost(), line))).chunked,
   };

@@ -6,11 +6,13 @@
 
 #include <chrono>
 #include <curl/curl.h>
+#include <functional>
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace cinavo::egress {
 namespace {
@@ -148,6 +150,66 @@ TEST_F(EgressTest, ACancelledBodyDeliversNothingMore) {
     auto after = read(id);
     ASSERT_FALSE(after);
     EXPECT_EQ(after.error().category, ErrorCategory::NotFound);
+}
+
+TEST_F(EgressTest, ReadsAskedAheadAreAnsweredInTheOrderAsked) {
+    const std::string path = "/__dev/bytes?size=6000000";
+    std::uint64_t id = send_get(path);
+    std::size_t asked = 0;
+    std::vector<std::size_t> order;
+    std::vector<Result<std::string>> answers;
+    std::function<void()> ask = [&] {
+        m_egress->read_body(id, [&, n = asked++](Result<std::string> chunk) {
+            // The next read goes out as a chunk comes in, while the body is sure to be open still.
+            const bool more = chunk && chunk.value().back() == 0;
+            order.push_back(n);
+            answers.push_back(std::move(chunk));
+            if (more)
+                ask();
+        });
+    };
+    for (int i = 0; i < 3; ++i)
+        ask();
+    ASSERT_TRUE(settles(
+        [&] {
+            return !answers.empty() && answers.size() == asked &&
+                   !(answers.back() && answers.back().value().back() == 0);
+        },
+        60s));
+    std::string body;
+    std::size_t taken = 0;
+    for (; taken < answers.size(); ++taken) {
+        ASSERT_TRUE(answers[taken]) << answers[taken].error().message;
+        const std::string& chunk = answers[taken].value();
+        if (chunk.back() == 1)
+            break;
+        body.append(chunk, 0, chunk.size() - 1);
+    }
+    // The reads still waiting behind the end get the end as well.
+    EXPECT_EQ(answers.size() - taken, 3u);
+    for (std::size_t i = taken; i < answers.size(); ++i)
+        EXPECT_EQ(answers[i].value(), "\1");
+    for (std::size_t i = 0; i < order.size(); ++i)
+        EXPECT_EQ(order[i], i);
+    EXPECT_EQ(body.size(), 6000000u);
+    EXPECT_TRUE(body == download(m_devapi->origin() + path));
+}
+
+TEST_F(EgressTest, CancellingABodyAnswersEveryReadStillWaiting) {
+    std::uint64_t id = send_get("/__dev/bytes?size=20000000");
+    std::vector<Result<std::string>> answers;
+    for (std::size_t i = 0; i <= kReadsAhead; ++i)
+        m_egress->read_body(
+            id, [&answers](Result<std::string> chunk) { answers.push_back(std::move(chunk)); });
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].error().category, ErrorCategory::Refused);
+    m_egress->cancel_body(id);
+    ASSERT_EQ(answers.size(), kReadsAhead + 1);
+    for (std::size_t i = 1; i < answers.size(); ++i)
+        EXPECT_EQ(answers[i].error().category, ErrorCategory::Cancelled);
+    // Chunks already on their way answer nothing more.
+    EXPECT_FALSE(settles([&] { return answers.size() > kReadsAhead + 1; }, 300ms));
+    EXPECT_TRUE(settles([&] { return m_egress->live_transfers() == 0; }));
 }
 
 TEST_F(EgressTest, UnknownAndCancelledRequestsFailWithTheirCategory) {

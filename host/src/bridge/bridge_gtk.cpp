@@ -3,6 +3,7 @@
 #include "bridge/bridge_script.hpp"
 #include "platform/linux/webkit_handles.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,29 @@ namespace {
 
 std::string to_json_text(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// A string of printable ASCII without quotes or backslashes reads the same inside JSON quotes.
+// Large answers are such strings (base64 chunks of a body), and the library's writer checks and
+// copies them byte by byte, which cost more than the rest of their way to the page.
+bool needs_no_escaping(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; });
+}
+
+std::string reply_text(const Json& value) {
+    if (value.is_string()) {
+        const auto& text = value.get_ref<const std::string&>();
+        if (needs_no_escaping(text)) {
+            std::string quoted;
+            quoted.reserve(text.size() + 2);
+            quoted.push_back('"');
+            quoted.append(text);
+            quoted.push_back('"');
+            return quoted;
+        }
+    }
+    return to_json_text(value);
 }
 
 // Answers one `postMessage` promise of the page.
@@ -25,7 +49,7 @@ public:
 protected:
     void send_value(const Json& value) override {
         platform::ObjectHandle<JSCValue> text(
-            jsc_value_new_string(m_context.get(), to_json_text(value).c_str()));
+            jsc_value_new_string(m_context.get(), reply_text(value).c_str()));
         webkit_script_message_reply_return_value(m_reply.get(), text.get());
     }
 

@@ -11,6 +11,10 @@ const std::string_view kBridgeScript = R"js((() => {
   const stringify = JSON.stringify;
   const parse = JSON.parse;
   const listeners = new Map();
+  // A reply that is a JSON string without escapes is its text between the quotes; taken as such,
+  // a large one (a body's chunk) is neither scanned by the parser nor copied.
+  const answer = (reply) =>
+    reply.charCodeAt(0) === 34 && reply.indexOf('\\') === -1 ? reply.slice(1, -1) : parse(reply);
 
   const invoke = (name, args) => new Promise((resolve, reject) => {
     let message;
@@ -21,7 +25,7 @@ const std::string_view kBridgeScript = R"js((() => {
       return;
     }
     post(message).then(
-      (reply) => resolve(parse(reply)),
+      (reply) => resolve(answer(reply)),
       (error) => reject(error instanceof Error ? error.message : String(error)),
     );
   });

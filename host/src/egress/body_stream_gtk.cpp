@@ -1,12 +1,13 @@
 #include "egress/body_stream_gtk.hpp"
 
-#include "platform/linux/gobject_handles.hpp"
+#include "platform/linux/state_input_stream.hpp"
 
 #include <cstring>
 #include <memory>
 #include <string>
 
-namespace cinavo::egress::detail {
+namespace cinavo::egress {
+namespace {
 
 // Destroys a source attached to a main context, then drops the reference to it.
 struct SourceDetach {
@@ -30,31 +31,8 @@ struct BodyState {
     bool reading = false;
 };
 
-} // namespace cinavo::egress::detail
-
-extern "C" {
-
-// GObject allocates the instance as raw memory: init constructs the state in place and finalize
-// destroys it.
-struct CinavoBodyStream {
-    GInputStream parent;
-    cinavo::egress::detail::BodyState state;
-};
-
-struct CinavoBodyStreamClass {
-    GInputStreamClass parent_class;
-};
-
-G_DEFINE_TYPE(CinavoBodyStream, cinavo_body_stream, G_TYPE_INPUT_STREAM)
-}
-
-namespace cinavo::egress {
-namespace {
-
-using detail::BodyState;
-
 BodyState& state_of(GInputStream* stream) {
-    return reinterpret_cast<CinavoBodyStream*>(stream)->state;
+    return platform::stream_state<BodyState>(stream);
 }
 
 gssize take_pending(BodyState& state, void* buffer, gsize count) {
@@ -162,37 +140,19 @@ gboolean close_finish(GInputStream*, GAsyncResult* result, GError** error) {
     return g_task_propagate_boolean(G_TASK(result), error);
 }
 
+void setup(GInputStreamClass* stream) {
+    stream->read_fn = read_sync;
+    stream->read_async = read_async;
+    stream->read_finish = read_finish;
+    stream->close_fn = close_sync;
+    stream->close_async = close_async;
+    stream->close_finish = close_finish;
+}
+
 } // namespace
-} // namespace cinavo::egress
-
-extern "C" {
-
-static void cinavo_body_stream_finalize(GObject* object) {
-    std::destroy_at(&reinterpret_cast<CinavoBodyStream*>(object)->state);
-    G_OBJECT_CLASS(cinavo_body_stream_parent_class)->finalize(object);
-}
-
-static void cinavo_body_stream_class_init(CinavoBodyStreamClass* klass) {
-    G_OBJECT_CLASS(klass)->finalize = cinavo_body_stream_finalize;
-    GInputStreamClass* stream = G_INPUT_STREAM_CLASS(klass);
-    stream->read_fn = cinavo::egress::read_sync;
-    stream->read_async = cinavo::egress::read_async;
-    stream->read_finish = cinavo::egress::read_finish;
-    stream->close_fn = cinavo::egress::close_sync;
-    stream->close_async = cinavo::egress::close_async;
-    stream->close_finish = cinavo::egress::close_finish;
-}
-
-static void cinavo_body_stream_init(CinavoBodyStream* self) {
-    std::construct_at(&self->state);
-}
-}
-
-namespace cinavo::egress {
 
 platform::ObjectHandle<GInputStream> body_stream_new(Egress& egress, std::uint64_t body_id) {
-    platform::ObjectHandle<GInputStream> stream(
-        G_INPUT_STREAM(g_object_new(cinavo_body_stream_get_type(), nullptr)));
+    auto stream = platform::state_input_stream_new<BodyState, setup>("CinavoBodyStream");
     BodyState& state = state_of(stream.get());
     state.egress = &egress;
     state.egress_alive = egress.lifetime();

@@ -4,6 +4,10 @@
 #include "unique_handle.hpp"
 
 #include <curl/curl.h>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace cinavo::egress {
 
@@ -12,6 +16,22 @@ using MultiHandle = UniqueHandle<CURLM, curl_multi_cleanup>;
 using SlistHandle = UniqueHandle<curl_slist, curl_slist_free_all>;
 using CurlUrlHandle = UniqueHandle<CURLU, curl_url_cleanup>;
 using CurlString = UniqueHandle<char, curl_free>;
+
+// A request's header lines as libcurl takes them. A header with an empty value is one libcurl
+// would add by itself and must not send; nothing when memory ran out.
+inline std::optional<SlistHandle>
+header_lines(const std::vector<std::pair<std::string, std::string>>& headers) {
+    SlistHandle list;
+    for (const auto& [name, value] : headers) {
+        std::string line = value.empty() ? name + ":" : name + ": " + value;
+        curl_slist* appended = curl_slist_append(list.get(), line.c_str());
+        if (!appended)
+            return std::nullopt;
+        list.release();
+        list.reset(appended);
+    }
+    return list;
+}
 
 // The error a failed transfer or easy-handle call reported, as the page reads it.
 Error error_from(CURLcode code);

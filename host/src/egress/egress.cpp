@@ -1,6 +1,7 @@
 #include "egress/egress.hpp"
 
 #include "egress/curl_handles.hpp"
+#include "egress/curl_thread.hpp"
 #include "egress/parsed_url.hpp"
 
 #include <algorithm>
@@ -11,13 +12,15 @@
 #include <initializer_list>
 #include <map>
 #include <mutex>
-#include <thread>
 
 namespace cinavo::egress {
 namespace {
 
 // Large enough that a page reading a big body needs few bridge round trips.
 constexpr std::size_t kChunkLimit = 1024 * 1024;
+// The transfer pauses once this much waits unread: the chunk a read takes and the next one, so a
+// read that follows close behind another still finds a whole chunk.
+constexpr std::size_t kBufferLimit = 2 * kChunkLimit;
 constexpr long kDefaultRedirectLimit = 20;
 
 Error out_of_memory() {
@@ -136,7 +139,8 @@ struct Egress::MainSide {
     };
     std::map<std::uint64_t, Opened> opened;
     std::map<std::uint64_t, Callback<ResponseHead>> sends;
-    std::map<std::uint64_t, Callback<std::string>> reads;
+    // Pending reads of each body, answered in the order they were asked.
+    std::map<std::uint64_t, std::deque<Callback<std::string>>> reads;
     std::map<std::uint64_t, bool> bodies;
     std::uint64_t next_id = 1;
 
@@ -155,11 +159,31 @@ struct Egress::MainSide {
         auto read = reads.find(id);
         if (read == reads.end())
             return;
-        auto done = std::move(read->second);
-        reads.erase(read);
-        if (!chunk || chunk.value().back() == 1)
+        std::deque<Callback<std::string>> waiting;
+        if (chunk && chunk.value().back() == 0) {
+            waiting.push_back(std::move(read->second.front()));
+            read->second.pop_front();
+            if (read->second.empty())
+                reads.erase(read);
+        } else {
+            // The last answer of a body: reads queued behind it get it too.
+            waiting = std::move(read->second);
+            reads.erase(read);
             bodies.erase(id);
-        done(std::move(chunk));
+        }
+        for (std::size_t i = 0; i + 1 < waiting.size(); ++i)
+            waiting[i](chunk);
+        waiting.back()(std::move(chunk));
+    }
+
+    void reads_failed(std::uint64_t id, const Error& error) {
+        auto read = reads.find(id);
+        if (read == reads.end())
+            return;
+        auto waiting = std::move(read->second);
+        reads.erase(read);
+        for (auto& done : waiting)
+            done(error);
     }
 
     // A read already on its way to the worker is answered there as an unknown body.
@@ -171,7 +195,7 @@ struct Egress::Worker {
     using Clock = std::chrono::steady_clock;
 
     struct Command {
-        enum class Kind { Start, Read, Drop, Stop } kind;
+        enum class Kind { Start, Read, Drop } kind;
         std::uint64_t id = 0;
         std::unique_ptr<MainSide::Opened> request;
     };
@@ -191,7 +215,8 @@ struct Egress::Worker {
         bool body_empty = false;
         std::string buffer;
         bool paused = false;
-        bool read_wanted = false;
+        // Reads asked for and not yet answered.
+        std::size_t reads_wanted = 0;
         bool finished = false;
         Clock::time_point idle_since;
         std::optional<Error> failure;
@@ -201,62 +226,30 @@ struct Egress::Worker {
     platform::Executor& executor;
     std::weak_ptr<MainSide> main;
     const std::chrono::milliseconds idle_limit;
-    MultiHandle multi{curl_multi_init()};
-    std::mutex commands_lock;
-    std::deque<Command> commands;
     std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers;
     std::atomic<std::size_t> live{0};
-    std::thread thread;
+    CurlThread<Command> curl;
 
     Worker(const AllowList& list, platform::Executor& main_executor,
            std::weak_ptr<MainSide> main_side, std::chrono::milliseconds body_idle_limit)
         : allow_list(list), executor(main_executor), main(std::move(main_side)),
-          idle_limit(body_idle_limit) {
-        thread = std::thread([this] { run(); });
-    }
+          idle_limit(body_idle_limit),
+          curl(std::clamp(body_idle_limit, std::chrono::milliseconds(1),
+                          std::chrono::milliseconds(1000)),
+               {[this](Command& command) { handle(command); }, [this] { after_round(); },
+                [this] { drop_all(); }}) {}
 
-    ~Worker() {
-        push(Command{Command::Kind::Stop, 0, nullptr});
-        thread.join();
-    }
+    void push(Command command) { curl.push(std::move(command)); }
 
-    void push(Command command) {
-        {
-            std::lock_guard lock(commands_lock);
-            commands.push_back(std::move(command));
-        }
-        curl_multi_wakeup(multi.get());
-    }
+    CURLM* multi() const { return curl.multi(); }
 
-    std::optional<Command> pop() {
-        std::lock_guard lock(commands_lock);
-        if (commands.empty())
-            return std::nullopt;
-        Command command = std::move(commands.front());
-        commands.pop_front();
-        return command;
-    }
-
-    void run() {
-        const int wait_ms = static_cast<int>(std::clamp<long>(idle_limit.count(), 1, 1000));
-        for (;;) {
-            while (auto command = pop()) {
-                if (command->kind == Command::Kind::Stop) {
-                    drop_all();
-                    return;
-                }
-                handle(*command);
-            }
-            int running = 0;
-            curl_multi_perform(multi.get(), &running);
-            collect_finished();
-            deliver_reads();
-            abandon_idle();
-            live.store(static_cast<std::size_t>(
-                std::count_if(transfers.begin(), transfers.end(),
-                              [](const auto& item) { return item.second->easy != nullptr; })));
-            curl_multi_poll(multi.get(), nullptr, 0, wait_ms, nullptr);
-        }
+    void after_round() {
+        collect_finished();
+        deliver_reads();
+        abandon_idle();
+        live.store(static_cast<std::size_t>(
+            std::count_if(transfers.begin(), transfers.end(),
+                          [](const auto& item) { return item.second->easy != nullptr; })));
     }
 
     void handle(Command& command) {
@@ -269,8 +262,6 @@ struct Egress::Worker {
             break;
         case Command::Kind::Drop:
             drop(command.id);
-            break;
-        case Command::Kind::Stop:
             break;
         }
     }
@@ -307,7 +298,7 @@ struct Egress::Worker {
             return post_head(id, out_of_memory());
         if (auto configured = configure(*transfer); !configured)
             return post_head(id, configured.error());
-        if (CURLMcode added = curl_multi_add_handle(multi.get(), transfer->easy.get());
+        if (CURLMcode added = curl_multi_add_handle(multi(), transfer->easy.get());
             added != CURLM_OK)
             return post_head(id, error_from(added));
         transfers[id] = std::move(transfer);
@@ -315,20 +306,13 @@ struct Egress::Worker {
 
     static Result<void> configure(Transfer& transfer) {
         const RequestSpec& spec = transfer.request->spec;
-        for (const auto& [name, value] : spec.headers) {
-            std::string line = name + ": " + value;
-            curl_slist* appended = curl_slist_append(transfer.headers.get(), line.c_str());
-            if (!appended)
-                return out_of_memory();
-            transfer.headers.release();
-            transfer.headers.reset(appended);
-        }
+        HeaderList lines = spec.headers;
         // libcurl would otherwise add a 100-continue handshake the page never asked for.
-        curl_slist* appended = curl_slist_append(transfer.headers.get(), "Expect:");
-        if (!appended)
+        lines.emplace_back("Expect", "");
+        auto headers = header_lines(lines);
+        if (!headers)
             return out_of_memory();
-        transfer.headers.release();
-        transfer.headers.reset(appended);
+        transfer.headers = std::move(*headers);
 
         EasyOptions options(transfer.easy.get());
         // libcurl never follows a redirect by itself: it would follow any 3xx with a Location
@@ -432,7 +416,7 @@ struct Egress::Worker {
         // Bytes after a head that has no body end the transfer instead of being kept.
         if (transfer.body_empty)
             return 0;
-        if (transfer.buffer.size() >= kChunkLimit) {
+        if (transfer.buffer.size() >= kBufferLimit) {
             transfer.paused = true;
             return CURL_WRITEFUNC_PAUSE;
         }
@@ -441,18 +425,9 @@ struct Egress::Worker {
     }
 
     void collect_finished() {
-        int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
-            if (message->msg != CURLMSG_DONE)
-                continue;
-            auto found = std::find_if(transfers.begin(), transfers.end(), [&](const auto& item) {
-                return item.second->easy.get() == message->easy_handle;
-            });
-            if (found == transfers.end())
-                continue;
+        while (auto finished = curl.next_finished(transfers)) {
+            auto [found, code] = *finished;
             Transfer& done = *found->second;
-            CURLcode code = message->data.result;
-            curl_multi_remove_handle(multi.get(), done.easy.get());
             done.finished = true;
             if (done.redirect_to) {
                 follow_redirect(found);
@@ -496,7 +471,7 @@ struct Egress::Worker {
         if (found == transfers.end())
             return post_chunk(id, Error{ErrorCategory::NotFound, "unknown response body"});
         Transfer& transfer = *found->second;
-        transfer.read_wanted = true;
+        ++transfer.reads_wanted;
         if (transfer.paused) {
             transfer.paused = false;
             curl_easy_pause(transfer.easy.get(), CURLPAUSE_CONT);
@@ -506,13 +481,9 @@ struct Egress::Worker {
     void deliver_reads() {
         for (auto it = transfers.begin(); it != transfers.end();) {
             Transfer& transfer = *it->second;
-            if (!transfer.read_wanted || (transfer.buffer.empty() && !transfer.finished)) {
-                ++it;
-                continue;
-            }
-            transfer.read_wanted = false;
-            transfer.idle_since = Clock::now();
-            if (!transfer.buffer.empty()) {
+            while (transfer.reads_wanted > 0 && !transfer.buffer.empty()) {
+                --transfer.reads_wanted;
+                transfer.idle_since = Clock::now();
                 std::string chunk;
                 if (transfer.buffer.size() <= kChunkLimit) {
                     chunk.swap(transfer.buffer);
@@ -522,6 +493,8 @@ struct Egress::Worker {
                 }
                 chunk.push_back('\0');
                 post_chunk(transfer.id, std::move(chunk));
+            }
+            if (transfer.reads_wanted == 0 || !transfer.finished) {
                 ++it;
                 continue;
             }
@@ -539,14 +512,14 @@ struct Egress::Worker {
         const auto now = Clock::now();
         for (auto it = transfers.begin(); it != transfers.end();) {
             const Transfer& transfer = *it->second;
-            if (!transfer.head_sent || transfer.read_wanted ||
+            if (!transfer.head_sent || transfer.reads_wanted > 0 ||
                 now - transfer.idle_since < idle_limit) {
                 ++it;
                 continue;
             }
             post_abandoned(transfer.id);
             if (!transfer.finished)
-                curl_multi_remove_handle(multi.get(), transfer.easy.get());
+                curl_multi_remove_handle(multi(), transfer.easy.get());
             it = transfers.erase(it);
         }
     }
@@ -556,7 +529,7 @@ struct Egress::Worker {
         if (found == transfers.end())
             return;
         if (!found->second->finished)
-            curl_multi_remove_handle(multi.get(), found->second->easy.get());
+            curl_multi_remove_handle(multi(), found->second->easy.get());
         transfers.erase(found);
     }
 
@@ -609,9 +582,10 @@ void Egress::send(std::uint64_t request_id, Callback<ResponseHead> done) {
 void Egress::read_body(std::uint64_t body_id, Callback<std::string> done) {
     if (!m_main->bodies.contains(body_id))
         return done(Error{ErrorCategory::NotFound, "unknown response body"});
-    if (m_main->reads.contains(body_id))
-        return done(Error{ErrorCategory::Refused, "a read of this body is already pending"});
-    m_main->reads[body_id] = std::move(done);
+    auto& waiting = m_main->reads[body_id];
+    if (waiting.size() >= kReadsAhead)
+        return done(Error{ErrorCategory::Refused, "too many reads of this body are pending"});
+    waiting.push_back(std::move(done));
     m_worker->push({Worker::Command::Kind::Read, body_id, nullptr});
 }
 
@@ -627,11 +601,7 @@ void Egress::cancel(std::uint64_t request_id) {
 
 void Egress::cancel_body(std::uint64_t body_id) {
     m_main->bodies.erase(body_id);
-    if (auto read = m_main->reads.find(body_id); read != m_main->reads.end()) {
-        auto done = std::move(read->second);
-        m_main->reads.erase(read);
-        done(Error{ErrorCategory::Cancelled, "response body cancelled"});
-    }
+    m_main->reads_failed(body_id, Error{ErrorCategory::Cancelled, "response body cancelled"});
     m_worker->push({Worker::Command::Kind::Drop, body_id, nullptr});
 }
 

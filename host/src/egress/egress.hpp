@@ -36,6 +36,10 @@ struct ResponseHead {
 
 template <class T> using Callback = std::function<void(Result<T>)>;
 
+// How many reads of one body may wait at once. A reader keeps its next read in flight while it
+// takes in the last chunk; the limit keeps a page from queueing up a whole body.
+inline constexpr std::size_t kReadsAhead = 4;
+
 // A body the page has not asked to read for this long is abandoned and its transfer ended; a page
 // that took a head and forgot it would otherwise hold a connection for ever.
 inline constexpr std::chrono::milliseconds kBodyIdleLimit{60'000};
@@ -57,7 +61,9 @@ public:
 
     Result<std::uint64_t> open(RequestSpec spec);
     void send(std::uint64_t request_id, Callback<ResponseHead> done);
-    // The next chunk followed by one flag byte: 1 when the body has ended, 0 otherwise.
+    // The next chunk followed by one flag byte: 1 when the body has ended, 0 otherwise. Up to
+    // kReadsAhead reads may wait at once; they are answered in order, and those still waiting
+    // when the body ends all get its last answer.
     void read_body(std::uint64_t body_id, Callback<std::string> done);
     void cancel(std::uint64_t request_id);
     void cancel_body(std::uint64_t body_id);

@@ -13,10 +13,16 @@ using bridge::Json;
 using bridge::Presence;
 using bridge::ReplyPtr;
 
+// Written straight into the answer's string: a body's chunk is large, and a copy of it costs.
 std::string encode_base64(const std::string& bytes) {
-    platform::GHandle<gchar> encoded(
-        g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size()));
-    return std::string(encoded.get());
+    std::string text((bytes.size() / 3 + 1) * 4 + 4, '\0');
+    gint state = 0;
+    gint save = 0;
+    gsize size = g_base64_encode_step(reinterpret_cast<const guchar*>(bytes.data()), bytes.size(),
+                                      FALSE, text.data(), &state, &save);
+    size += g_base64_encode_close(FALSE, text.data() + size, &state, &save);
+    text.resize(size);
+    return text;
 }
 
 Result<std::string> decode_base64(const std::string& text) {

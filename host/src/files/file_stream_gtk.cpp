@@ -1,11 +1,13 @@
 #include "files/file_stream_gtk.hpp"
 
+#include "platform/linux/state_input_stream.hpp"
+
 #include <algorithm>
 #include <cerrno>
-#include <memory>
 #include <unistd.h>
 
-namespace cinavo::files::detail {
+namespace cinavo::files {
+namespace {
 
 struct RangeState {
     FileDescriptor file;
@@ -13,31 +15,8 @@ struct RangeState {
     std::uint64_t remaining = 0;
 };
 
-} // namespace cinavo::files::detail
-
-extern "C" {
-
-// GObject allocates the instance as raw memory: init constructs the state in place and finalize
-// destroys it.
-struct CinavoFileRangeStream {
-    GInputStream parent;
-    cinavo::files::detail::RangeState state;
-};
-
-struct CinavoFileRangeStreamClass {
-    GInputStreamClass parent_class;
-};
-
-G_DEFINE_TYPE(CinavoFileRangeStream, cinavo_file_range_stream, G_TYPE_INPUT_STREAM)
-}
-
-namespace cinavo::files {
-namespace {
-
-using detail::RangeState;
-
 RangeState& state_of(GInputStream* stream) {
-    return reinterpret_cast<CinavoFileRangeStream*>(stream)->state;
+    return platform::stream_state<RangeState>(stream);
 }
 
 gssize read_sync(GInputStream* stream, void* buffer, gsize count, GCancellable* cancellable,
@@ -70,34 +49,16 @@ gboolean close_sync(GInputStream* stream, GCancellable*, GError**) {
     return TRUE;
 }
 
+void setup(GInputStreamClass* stream) {
+    stream->read_fn = read_sync;
+    stream->close_fn = close_sync;
+}
+
 } // namespace
-} // namespace cinavo::files
-
-extern "C" {
-
-static void cinavo_file_range_stream_finalize(GObject* object) {
-    std::destroy_at(&reinterpret_cast<CinavoFileRangeStream*>(object)->state);
-    G_OBJECT_CLASS(cinavo_file_range_stream_parent_class)->finalize(object);
-}
-
-static void cinavo_file_range_stream_class_init(CinavoFileRangeStreamClass* klass) {
-    G_OBJECT_CLASS(klass)->finalize = cinavo_file_range_stream_finalize;
-    GInputStreamClass* stream = G_INPUT_STREAM_CLASS(klass);
-    stream->read_fn = cinavo::files::read_sync;
-    stream->close_fn = cinavo::files::close_sync;
-}
-
-static void cinavo_file_range_stream_init(CinavoFileRangeStream* self) {
-    std::construct_at(&self->state);
-}
-}
-
-namespace cinavo::files {
 
 platform::ObjectHandle<GInputStream> file_range_stream_new(FileDescriptor file, std::uint64_t first,
                                                            std::uint64_t length) {
-    platform::ObjectHandle<GInputStream> stream(
-        G_INPUT_STREAM(g_object_new(cinavo_file_range_stream_get_type(), nullptr)));
+    auto stream = platform::state_input_stream_new<RangeState, setup>("CinavoFileRangeStream");
     RangeState& state = state_of(stream.get());
     state.file = std::move(file);
     state.position = first;

@@ -1,6 +1,7 @@
 #include "files/transfers.hpp"
 
 #include "egress/curl_handles.hpp"
+#include "egress/curl_thread.hpp"
 #include "egress/parsed_url.hpp"
 #include "files/downloads_folder.hpp"
 #include "files/resume_token.hpp"
@@ -9,11 +10,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -122,7 +121,7 @@ struct Transfers::Worker {
     };
 
     struct Command {
-        enum class Kind { Start, Pause, Drop, Stop } kind;
+        enum class Kind { Start, Pause, Drop } kind;
         std::uint64_t serial = 0;
         std::unique_ptr<Job> job;
     };
@@ -145,63 +144,30 @@ struct Transfers::Worker {
     platform::Executor& executor;
     std::weak_ptr<MainSide> main;
     const TransferLimits limits;
-    egress::MultiHandle multi{curl_multi_init()};
-    std::mutex commands_lock;
-    std::deque<Command> commands;
     std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers;
-    std::thread thread;
+    egress::CurlThread<Command> curl;
 
     Worker(platform::Executor& main_executor, std::weak_ptr<MainSide> main_side,
            TransferLimits transfer_limits)
-        : executor(main_executor), main(std::move(main_side)), limits(transfer_limits) {
-        thread = std::thread([this] { run(); });
-    }
+        : executor(main_executor), main(std::move(main_side)), limits(transfer_limits),
+          curl(std::chrono::seconds(1), {[this](Command& command) { handle(command); },
+                                         [this] { collect_finished(); }, [this] { drop_all(); }}) {}
 
-    ~Worker() {
-        push(Command{Command::Kind::Stop, 0, nullptr});
-        thread.join();
-    }
+    void push(Command command) { curl.push(std::move(command)); }
 
-    void push(Command command) {
-        {
-            std::lock_guard lock(commands_lock);
-            commands.push_back(std::move(command));
-        }
-        curl_multi_wakeup(multi.get());
-    }
+    CURLM* multi() const { return curl.multi(); }
 
-    std::optional<Command> pop() {
-        std::lock_guard lock(commands_lock);
-        if (commands.empty())
-            return std::nullopt;
-        Command command = std::move(commands.front());
-        commands.pop_front();
-        return command;
-    }
-
-    void run() {
-        for (;;) {
-            while (auto command = pop()) {
-                switch (command->kind) {
-                case Command::Kind::Stop:
-                    while (!transfers.empty())
-                        drop(transfers.begin()->first);
-                    return;
-                case Command::Kind::Start:
-                    begin(std::move(command->job));
-                    break;
-                case Command::Kind::Pause:
-                    pause(command->serial);
-                    break;
-                case Command::Kind::Drop:
-                    drop(command->serial);
-                    break;
-                }
-            }
-            int running = 0;
-            curl_multi_perform(multi.get(), &running);
-            collect_finished();
-            curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
+    void handle(Command& command) {
+        switch (command.kind) {
+        case Command::Kind::Start:
+            begin(std::move(command.job));
+            break;
+        case Command::Kind::Pause:
+            pause(command.serial);
+            break;
+        case Command::Kind::Drop:
+            drop(command.serial);
+            break;
         }
     }
 
@@ -258,14 +224,10 @@ struct Transfers::Worker {
                 lines.emplace_back("If-Range", transfer.job->validator);
         }
         lines.emplace_back("Expect", "");
-        for (const auto& [name, value] : lines) {
-            std::string line = value.empty() ? name + ":" : name + ": " + value;
-            curl_slist* appended = curl_slist_append(transfer.headers.get(), line.c_str());
-            if (!appended)
-                return failed();
-            transfer.headers.release();
-            transfer.headers.reset(appended);
-        }
+        auto headers = egress::header_lines(lines);
+        if (!headers)
+            return failed();
+        transfer.headers = std::move(*headers);
         EasyOptions options(transfer.easy.get());
         options.set(CURLOPT_URL, transfer.job->url.c_str())
             .set(CURLOPT_NOSIGNAL, 1L)
@@ -281,7 +243,7 @@ struct Transfers::Worker {
             .set(CURLOPT_WRITEDATA, &transfer);
         if (!options.result())
             return failed();
-        if (curl_multi_add_handle(multi.get(), transfer.easy.get()) != CURLM_OK)
+        if (curl_multi_add_handle(multi(), transfer.easy.get()) != CURLM_OK)
             return failed();
         return {};
     }
@@ -368,18 +330,9 @@ struct Transfers::Worker {
     }
 
     void collect_finished() {
-        int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
-            if (message->msg != CURLMSG_DONE)
-                continue;
-            auto found = std::find_if(transfers.begin(), transfers.end(), [&](const auto& item) {
-                return item.second->easy.get() == message->easy_handle;
-            });
-            if (found == transfers.end())
-                continue;
+        while (auto finished = curl.next_finished(transfers)) {
+            auto [found, code] = *finished;
             Transfer& done = *found->second;
-            CURLcode code = message->data.result;
-            curl_multi_remove_handle(multi.get(), done.easy.get());
             if (done.stop_reason == AnswerUse::Refetch) {
                 // The part on offer does not continue the file: fetch all of it again.
                 if (::ftruncate(done.job->file.get(), 0) != 0) {
@@ -409,7 +362,7 @@ struct Transfers::Worker {
         if (found == transfers.end())
             return;
         Transfer& transfer = *found->second;
-        curl_multi_remove_handle(multi.get(), transfer.easy.get());
+        curl_multi_remove_handle(multi(), transfer.easy.get());
         post_progress(transfer);
         executor.post_to_main(
             [main = main, id = transfer.job->id, serial, token = token_of(transfer)] {
@@ -423,8 +376,13 @@ struct Transfers::Worker {
         auto found = transfers.find(serial);
         if (found == transfers.end())
             return;
-        curl_multi_remove_handle(multi.get(), found->second->easy.get());
+        curl_multi_remove_handle(multi(), found->second->easy.get());
         transfers.erase(found);
+    }
+
+    void drop_all() {
+        while (!transfers.empty())
+            drop(transfers.begin()->first);
     }
 };
 

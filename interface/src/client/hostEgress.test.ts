@@ -24,6 +24,25 @@ function scriptedBridge(status: number, chunks: number[][], options: { holdSend?
 }
 
 const text = (s: string) => [...Buffer.from(s)];
+const chunkOf = (bytes: number[]) => Buffer.from(bytes).toString('base64');
+
+// A host whose body reads wait until the test answers them, in whatever order it chooses.
+function heldReadsBridge() {
+  const calls: string[] = [];
+  const reads: ((chunk: string) => void)[] = [];
+  const bridge: HostBridge = {
+    async invoke(name) {
+      calls.push(name);
+      if (name === 'http.fetch') return 7;
+      if (name === 'http.fetch_send') return { status: 200, statusText: 'OK', url: '', headers: [], rid: 7 };
+      if (name === 'http.fetch_read_body') return new Promise<string>((resolve) => reads.push(resolve));
+      return null;
+    },
+  };
+  return { bridge, calls, reads, readCalls: () => calls.filter((name) => name === 'http.fetch_read_body').length };
+}
+
+const settle = () => new Promise((resolve) => setTimeout(resolve, 5));
 
 describe('host egress framing', () => {
   it('reads chunks until the one whose flag byte is 1, ignoring any bytes before that flag', async () => {
@@ -88,29 +107,39 @@ describe('host egress framing', () => {
     expect(calls).toEqual([]);
   });
 
-  it.each([
-    ['a whole body from the streamed address', {}, 'streamed'],
-    ['a ranged body through the chunks the page asks for', { Range: 'bytes=100-' }, 'chunked'],
-  ])('reads %s', async (_, headers, way) => {
-    const { bridge, calls } = scriptedBridge(200, [[...text('chunk'), 0], [1]]);
-    const fetched: string[] = [];
-    const realFetch = globalThis.fetch;
-    globalThis.fetch = async (input) => {
-      fetched.push(String(input));
-      return new Response('stream');
-    };
-    try {
-      const response = await fetchThroughHost(
-        bridge,
-        new Request('http://127.0.0.1/x', { headers }),
-        (rid) => `http://127.0.0.1/__egress/body/${rid}`,
-      );
-      expect(await response.text()).toBe(way === 'streamed' ? 'stream' : 'chunk');
-    } finally {
-      globalThis.fetch = realFetch;
-    }
-    expect([fetched.length > 0, calls.includes('http.fetch_read_body')]).toEqual(
-      way === 'streamed' ? [true, false] : [false, true],
+  it('keeps the next read in flight and hands chunks on in the order they were asked, however they arrive', async () => {
+    const { bridge, reads, readCalls } = heldReadsBridge();
+    const response = await fetchThroughHost(bridge, new Request('http://127.0.0.1/x'));
+    const body = response.text();
+    await settle();
+    expect(readCalls()).toBe(2);
+    reads[1]?.(chunkOf([...text('second'), 0]));
+    reads[0]?.(chunkOf([...text('first-'), 0]));
+    await settle();
+    expect(readCalls()).toBe(4);
+    reads[3]?.(chunkOf([1]));
+    reads[2]?.(chunkOf([...text('-third'), 0]));
+    expect(await body).toBe('first-second-third');
+  });
+
+  it('asks no further than its reads in flight for a reader that stopped, and cancels them all with the body', async () => {
+    const { bridge, calls, reads, readCalls } = heldReadsBridge();
+    const response = await fetchThroughHost(
+      bridge,
+      new Request('http://127.0.0.1/x', { headers: { Range: 'bytes=0-' } }),
     );
+    const reader = response.body?.getReader();
+    if (!reader) throw new Error('expected a body');
+    const first = reader.read();
+    await settle();
+    for (const answer of reads.splice(0)) answer(chunkOf([...text('abc'), 0]));
+    expect((await first).value).toEqual(new Uint8Array(text('abc')));
+    await settle();
+    expect(readCalls()).toBe(3);
+    await reader.cancel();
+    expect(calls.filter((name) => name === 'http.fetch_cancel_body')).toHaveLength(1);
+    for (const answer of reads.splice(0)) answer(chunkOf([...text('late'), 0]));
+    await settle();
+    expect(readCalls()).toBe(3);
   });
 });

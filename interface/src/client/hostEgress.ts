@@ -5,7 +5,6 @@ import { asRecord } from './recordChecks';
 //   http.fetch            {method, url, headers: [name, value][], body?: base64, maxRedirections?} → request id
 //   http.fetch_send       {rid: request id} → {status, statusText, url, headers: [name, value][], rid: body id}
 //   http.fetch_read_body  {rid: body id} → base64 of the next chunk followed by one flag byte (1 = ended)
-//   GET <app origin>/__egress/body/<body id> → the same body as a streamed response of the host's scheme
 //   http.fetch_cancel     {rid: request id}
 //   http.fetch_cancel_body {rid: body id}
 
@@ -58,30 +57,30 @@ function readSendAnswer(answer: unknown): SendAnswer {
   };
 }
 
-export type BodyAddress = (bodyId: number) => string;
+// Reads in flight at once: the host takes the next chunk off the network and encodes it while the
+// page decodes and hands on the last, instead of each side waiting for the other.
+const READS_IN_FLIGHT = 2;
 
-// The host's scheme streams a body without base64, about twice the chunked read's throughput; the
-// stream ends with an error when the transfer behind it breaks.
-async function streamedBody(address: string, signal: AbortSignal | null): Promise<ReadableStream<Uint8Array>> {
-  const response = await fetch(address, { cache: 'no-store', ...(signal ? { signal } : {}) });
-  if (!response.ok || !response.body) {
-    void response.body?.cancel().catch(() => undefined);
-    throw new TypeError('The host could not stream the response body.');
-  }
-  return response.body;
-}
-
-function chunkedBody(bridge: HostBridge, bodyId: number, signal: AbortSignal | null): ReadableStream<Uint8Array> {
+function chunkedBody(bridge: HostBridge, bodyId: number, signal: AbortSignal): ReadableStream<Uint8Array> {
   let finished = false;
+  const reads: Promise<unknown>[] = [];
   const cancelBody = () => {
     if (finished) return;
     finished = true;
     void bridge.invoke('http.fetch_cancel_body', { rid: bodyId }).catch(() => undefined);
   };
+  const askAhead = () => {
+    while (reads.length < READS_IN_FLIGHT) {
+      const read = bridge.invoke('http.fetch_read_body', { rid: bodyId });
+      // A read still in flight when the body ends or is cancelled settles unread.
+      read.catch(() => undefined);
+      reads.push(read);
+    }
+  };
   return new ReadableStream<Uint8Array>(
     {
       start(controller) {
-        signal?.addEventListener(
+        signal.addEventListener(
           'abort',
           () => {
             if (finished) return;
@@ -92,13 +91,15 @@ function chunkedBody(bridge: HostBridge, bodyId: number, signal: AbortSignal | n
         );
       },
       async pull(controller) {
-        const chunk = decodeChunk(await bridge.invoke('http.fetch_read_body', { rid: bodyId }));
+        askAhead();
+        const chunk = decodeChunk(await reads.shift());
         if (finished) return;
         if (chunk.length === 0 || chunk[chunk.length - 1] === BODY_ENDED) {
           finished = true;
           controller.close();
           return;
         }
+        askAhead();
         controller.enqueue(chunk.subarray(0, chunk.length - 1));
       },
       cancel: cancelBody,
@@ -109,13 +110,8 @@ function chunkedBody(bridge: HostBridge, bodyId: number, signal: AbortSignal | n
 
 // Performs one request through the host's egress with the semantics of the web view's fetch:
 // cancellation rejects with the signal's reason, and redirect "error" fails on any 3xx redirect.
-// The body is read from `bodyAddress` when the page can reach the host's streamed bodies and the
-// request has no range, and in base64 chunks through the bridge otherwise.
-export async function fetchThroughHost(
-  bridge: HostBridge,
-  request: Request,
-  bodyAddress: BodyAddress | null = null,
-): Promise<Response> {
+// The body is read in base64 chunks through the bridge, only as fast as the caller takes it in.
+export async function fetchThroughHost(bridge: HostBridge, request: Request): Promise<Response> {
   const signal = request.signal;
   if (signal.aborted) throw abortReason(signal);
 
@@ -178,21 +174,7 @@ export async function fetchThroughHost(
   // host's idle limit.
   const hasBody = !NULL_BODY_STATUSES.has(answer.status) && request.method !== 'HEAD';
   if (!hasBody) void bridge.invoke('http.fetch_cancel_body', { rid: answer.rid }).catch(() => undefined);
-  // WebKit pulls a streamed response to its end whether or not the page reads on, so a ranged read
-  // (a media reader that stops once it has enough) takes the chunked read, which the host feeds only
-  // as the page asks for it.
-  const streamed = bodyAddress !== null && !request.headers.has('range');
-  let body: ReadableStream<Uint8Array> | null = null;
-  if (hasBody && streamed) {
-    try {
-      body = await streamedBody(bodyAddress(answer.rid), signal);
-    } catch (error) {
-      void bridge.invoke('http.fetch_cancel_body', { rid: answer.rid }).catch(() => undefined);
-      throw error;
-    }
-  } else if (hasBody) {
-    body = chunkedBody(bridge, answer.rid, signal);
-  }
+  const body = hasBody ? chunkedBody(bridge, answer.rid, signal) : null;
   const response = new Response(body, {
     status: answer.status,
     statusText: answer.statusText,

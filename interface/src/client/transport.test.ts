@@ -44,12 +44,11 @@ function summary(error: ApiError) {
 }
 
 const paths = [
-  { path: 'the web view fetch', bridge: false, streamed: false },
-  { path: 'the host egress with chunked bodies', bridge: true, streamed: false },
-  { path: 'the host egress with streamed bodies', bridge: true, streamed: true },
+  { path: 'the web view fetch', bridge: false },
+  { path: 'the host egress', bridge: true },
 ];
 
-describe.each(paths)('over $path', ({ bridge, streamed }) => {
+describe.each(paths)('over $path', ({ bridge }) => {
   let transport: Transport;
   let tokens: Tokens;
   let host: LoopbackBridge | null;
@@ -57,9 +56,7 @@ describe.each(paths)('over $path', ({ bridge, streamed }) => {
   beforeEach(async () => {
     vi.resetModules();
     host = bridge ? createLoopbackBridge() : null;
-    // A page of the host's scheme reads bodies from the host's stream; any other page in chunks.
-    const page = streamed && host ? { protocol: 'cinavo:', href: await host.serveBodies() } : undefined;
-    if (host) vi.stubGlobal('window', { __CINAVO_HOST__: host, location: page });
+    if (host) vi.stubGlobal('window', { __CINAVO_HOST__: host });
     transport = await import('./transport');
     tokens = await import('./tokenStore');
     if (host) {
@@ -74,11 +71,10 @@ describe.each(paths)('over $path', ({ bridge, streamed }) => {
       };
     }
   });
-  afterEach(async () => {
+  afterEach(() => {
     api.reset();
     foreign.reset();
     vi.unstubAllGlobals();
-    await host?.close();
   });
 
   describe('apiRequest', () => {
@@ -273,11 +269,29 @@ describe.each(paths)('over $path', ({ bridge, streamed }) => {
       });
       expect(response.status).toBe(206);
       expect(await response.text()).toBe('abcd');
-      // A ranged read takes the chunked read even where bodies are streamed.
       if (host) expect(host.calls.some((call) => call.name === 'http.fetch_read_body')).toBe(true);
       expect(api.requests[0]?.headers).toMatchObject({ range: 'bytes=0-3', authorization: 'Bearer t' });
       expect(api.requests[0]?.headers.accept).not.toBe('application/json');
       expect(api.requests[0]?.headers['accept-language']).not.toBe('fa');
+    });
+
+    it('lets go of a body whose reader stopped half way, and delivers a large one whole and in order', async () => {
+      const bytes = Buffer.alloc(1_000_000);
+      for (let i = 0; i < bytes.length; i++) bytes[i] = (i * 7 + (i >> 16)) & 0xff;
+      api.on('/media/endless.bin', (_q, s) => {
+        s.writeHead(200);
+        const more = () => void (s.destroyed || s.write(bytes, () => setImmediate(more)));
+        more();
+      });
+      const stopped = await transport.playbackFetch(`${api.origin}/media/endless.bin`);
+      const reader = stopped.body?.getReader();
+      expect((await reader?.read())?.done).toBe(false);
+      await reader?.cancel();
+      expect(await api.requests[0]?.closedEarly).toBe(true);
+
+      api.on('/media/big.bin', (_q, s) => s.writeHead(200).end(bytes));
+      const whole = await transport.playbackFetch(`${api.origin}/media/big.bin`);
+      expect(Buffer.from(await whole.arrayBuffer()).equals(bytes)).toBe(true);
     });
 
     it('refuses another origin before sending anything', async () => {

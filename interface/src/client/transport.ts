@@ -1,7 +1,7 @@
 import { ApiError, kindForStatus } from './apiError';
 import { API_BASE_URL, API_ORIGIN, API_PATH_PREFIX } from './config';
 import { findHostBridge, type HostBridge } from './hostBridge';
-import { fetchThroughHost, type BodyAddress } from './hostEgress';
+import { fetchThroughHost } from './hostEgress';
 import { isRecord } from './recordChecks';
 import { TRANSPORT_TEXTS } from './texts';
 import { tokenStore } from './tokenStore';
@@ -30,23 +30,11 @@ const SUBTITLE_ACCEPT = 'text/vtt, text/plain;q=0.9';
 
 let hostEgress: ((request: Request) => Promise<Response>) | null | undefined;
 
-const HOST_SCHEME = 'cinavo:';
-const HOST_BODY_PATH = '/__egress/body/';
-
-// The host streams bodies only to pages of its own scheme; a page from the dev server reads them
-// in chunks through the bridge.
-function hostBodyAddress(): BodyAddress | null {
-  const page = window.location as Location | undefined;
-  if (page?.protocol !== HOST_SCHEME) return null;
-  return (bodyId) => new URL(`${HOST_BODY_PATH}${bodyId}`, page.href).href;
-}
-
 // Resolved on first use: the bridge is injected before any script runs, so it never appears later.
 function resolveHostEgress(): ((request: Request) => Promise<Response>) | null {
   if (hostEgress === undefined) {
     const bridge: HostBridge | null = findHostBridge();
-    const bodyAddress = bridge ? hostBodyAddress() : null;
-    hostEgress = bridge ? (request) => fetchThroughHost(bridge, request, bodyAddress) : null;
+    hostEgress = bridge ? (request) => fetchThroughHost(bridge, request) : null;
   }
   return hostEgress;
 }

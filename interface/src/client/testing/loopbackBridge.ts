@@ -1,5 +1,4 @@
-import { createServer, request as httpRequest, type ClientRequest, type IncomingMessage } from 'node:http';
-import type { AddressInfo } from 'node:net';
+import { request as httpRequest, type ClientRequest, type IncomingMessage } from 'node:http';
 import type { HostBridge } from '../hostBridge';
 
 interface PendingRequest {
@@ -13,10 +12,6 @@ interface PendingRequest {
 
 export interface LoopbackBridge extends HostBridge {
   calls: { name: string; args: Record<string, unknown> | undefined }[];
-  // Serves bodies at /__egress/body/<id> as the host's scheme does; resolves with the page address
-  // under which that path lies.
-  serveBodies(): Promise<string>;
-  close(): Promise<void>;
 }
 
 // Stands in for the desktop host in Vitest, where the real host cannot run: it answers the egress
@@ -87,40 +82,8 @@ export function createLoopbackBridge(): LoopbackBridge {
     },
   };
 
-  // A body broken upstream breaks the streamed answer too, as the host's stream fails its read.
-  const bodyServer = createServer((request, response) => {
-    const id = Number(/^\/__egress\/body\/(\d+)$/.exec(request.url ?? '')?.[1]);
-    const body = bodies.get(id);
-    if (!body) return void response.writeHead(404).end();
-    response.writeHead(200, { 'Content-Type': 'application/octet-stream' });
-    response.on('close', () => body.response.destroy());
-    void (async () => {
-      try {
-        for (let next = await body.iterator.next(); !next.done; next = await body.iterator.next()) {
-          response.write(next.value);
-        }
-        if (!body.response.complete) throw new Error('the body broke off');
-        response.end();
-      } catch {
-        response.destroy();
-      }
-    })();
-  });
-
   return {
     calls,
-    serveBodies: () =>
-      new Promise((resolve) => {
-        bodyServer.listen(0, '127.0.0.1', () => {
-          resolve(`http://127.0.0.1:${(bodyServer.address() as AddressInfo).port}/`);
-        });
-      }),
-    close: () =>
-      new Promise((resolve) => {
-        if (!bodyServer.listening) return resolve();
-        bodyServer.closeAllConnections();
-        bodyServer.close(() => resolve());
-      }),
     invoke(name, args) {
       calls.push({ name, args });
       const operation = operations[name];

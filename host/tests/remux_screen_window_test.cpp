@@ -290,6 +290,10 @@ TEST_F(RemuxWatchScreen, EveryMatroskaTitleAndEpisodeOfTheCataloguePlays) {
                 if (!seek)
                     failures += route + " " + seek.message() + "\n";
             }
+            // The controls hide a few seconds into playback; a pointer move over the player
+            // shows them again, as it does for a user.
+            m_host->execute("document.querySelector('video')?.dispatchEvent("
+                            "new PointerEvent('pointermove', { bubbles: true }));");
             if (!press("بازگشت"))
                 failures += route + " has no back button\n";
             Json left = wait_for([](const Json& s) { return !s["video"].get<bool>(); }, 30s);

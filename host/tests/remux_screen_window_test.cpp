@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -111,7 +112,7 @@ const char* const kVideoState = R"js(
     return { video: true, source: video.currentSrc, time: video.currentTime, paused: video.paused,
              ready: video.readyState, ranges, appends: window.__appends ?? null,
              tracks: video.audioTracks ? [...video.audioTracks].map((t) => t.language) : null,
-             unplayable: text.includes(arguments[0]),
+             unplayable: text.includes(arguments[0]), seeking: video.seeking,
              mediaError: video.error && video.error.code };)js";
 
 // The file each title and episode opens on, as the watch screen picks it: the first file of the
@@ -154,9 +155,7 @@ protected:
             testing_support::devapi_on_port(kServicePort, testing_support::media_folder(), 300s);
         if (!m_service)
             GTEST_SKIP() << "port " << kServicePort << " is taken by another service";
-        m_host = std::make_unique<HostSession>(CINAVO_HOST_BINARY);
-        m_host->navigate("cinavo://localhost/");
-        m_host->wait_for_document();
+        start_host();
         Json account = m_host->execute_async(kMakeSubscriber, {m_service->origin()});
         ASSERT_FALSE(account.contains("failed")) << account;
 
@@ -169,6 +168,13 @@ protected:
             signed_in = m_host->invoke("get_access_token")["ok"].is_string();
         }
         ASSERT_TRUE(signed_in) << "the sign-in stored no token";
+    }
+
+    void start_host() {
+        m_host.reset();
+        m_host = std::make_unique<HostSession>(CINAVO_HOST_BINARY);
+        m_host->navigate("cinavo://localhost/");
+        m_host->wait_for_document();
     }
 
     bool press(const std::string& label) {
@@ -186,6 +192,19 @@ protected:
             current = state();
         }
         return current;
+    }
+
+    // A seek far past the converted media: it lands on the key frame at or before the target (key
+    // frames every 3 seconds, so 78 for 80, its first frame shown a few frames later) and plays on.
+    testing::AssertionResult seeks_and_plays_on() {
+        m_host->execute("document.querySelector('video').currentTime = 80;");
+        Json sought = wait_for([](const Json& s) { return s.value("time", 0.0) > 83; }, 60s);
+        bool from_key_frame = false;
+        for (const Json& range : sought["ranges"])
+            from_key_frame |= range[0].get<double>() >= 78 && range[0].get<double>() < 78.2;
+        if (sought.value("time", 0.0) > 83 && from_key_frame && !sought["unplayable"].get<bool>())
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "after a seek to 80: " << sought.dump();
     }
 
     std::unique_ptr<DevApi> m_service;
@@ -225,9 +244,18 @@ TEST_F(RemuxWatchScreen, AMatroskaFilmPlaysByItselfWithItsDefaultDubAndPlaysOnAf
     EXPECT_TRUE(from_key_frame) << sought;
 }
 
-// Off until the walk over all 208 entries finishes: it has ended on a WebDriver timeout after
-// about six minutes, with no entry reported as failing.
+// Each entry opens at its own address, as a reload would, and is left through the screen's back
+// button before the next one, as a user leaves it: the screen lets go of its player and media
+// source, where a page torn down with a live media source has hung WebKit's media pipeline (and
+// with it the web process and every WebDriver command after it). A fresh host every so many
+// entries keeps the web process from growing with every page life.
+//
+// Off: on a loaded machine WebKit's media pipeline deadlocks the web process's main thread in an
+// event it sends down the pipeline (gst_element_send_event, waiting in a pad push), seen while
+// the first entry was starting and while leaving one whose start had stalled; nothing answers
+// after that, and each such entry costs the page-load timeout before the walk takes a new host.
 TEST_F(RemuxWatchScreen, DISABLED_EveryMatroskaTitleAndEpisodeOfTheCataloguePlays) {
+    constexpr std::size_t kEntriesPerHost = 50;
     Json sources = m_host->execute_async(kCatalogueSources, {m_service->origin()});
     ASSERT_TRUE(sources.is_array()) << sources;
     ASSERT_GT(sources.size(), 50u) << sources;
@@ -236,30 +264,57 @@ TEST_F(RemuxWatchScreen, DISABLED_EveryMatroskaTitleAndEpisodeOfTheCataloguePlay
 
     std::string failures;
     int unplayable = 0;
-    for (const Json& source : sources) {
+    std::set<std::uintmax_t> sought;
+    for (std::size_t index = 0; index < sources.size(); ++index) {
+        const Json& source = sources[index];
         std::string route = "watch/" + source["slug"].get<std::string>();
         if (source["season"].is_number())
             route += "?season=" + std::to_string(source["season"].get<int>()) +
                      "&episode=" + std::to_string(source["episode"].get<int>());
-        // The sample without audio cannot play; the screen says so.
-        bool plays = source["size"].get<std::uintmax_t>() != video_only;
-        m_host->navigate("cinavo://localhost/" + route);
-        m_host->wait_for_document();
-        Json reached = wait_for(
-            [plays](const Json& s) {
-                return plays ? time_of(s) > 0.5 : s["unplayable"].get<bool>();
-            },
-            30s);
-        bool ok = plays ? time_of(reached) > 0.5 && !reached["unplayable"].get<bool>()
-                        : reached["unplayable"].get<bool>();
-        if (!ok)
-            failures += route + " " + reached.dump() + "\n";
+        // The sample without audio cannot play; the screen says so. The other one plays with its
+        // default-flagged audio track, the second of the file, the Persian dub.
+        const auto size = source["size"].get<std::uintmax_t>();
+        const bool plays = size != video_only;
         unplayable += plays ? 0 : 1;
+        try {
+            if (index > 0 && index % kEntriesPerHost == 0)
+                start_host();
+            m_host->navigate("cinavo://localhost/" + route);
+            Json reached = wait_for(
+                [plays](const Json& s) {
+                    return plays ? time_of(s) > 0.5 : s["unplayable"].get<bool>();
+                },
+                60s);
+            bool ok = plays ? time_of(reached) > 0.5 && !reached["unplayable"].get<bool>() &&
+                                  reached["tracks"] == Json::array({"fa"})
+                            : reached["unplayable"].get<bool>();
+            if (!ok)
+                failures += route + " " + reached.dump() + "\n";
+            if (ok && plays && sought.insert(size).second) {
+                testing::AssertionResult seek = seeks_and_plays_on();
+                if (!seek)
+                    failures += route + " " + seek.message() + "\n";
+            }
+            // The controls hide a few seconds into playback; a pointer move over the player
+            // shows them again, as it does for a user.
+            m_host->execute("document.querySelector('video')?.dispatchEvent("
+                            "new PointerEvent('pointermove', { bubbles: true }));");
+            if (!press("بازگشت"))
+                failures += route + " has no back button\n";
+            Json left = wait_for([](const Json& s) { return !s["video"].get<bool>(); }, 30s);
+            if (left["video"].get<bool>())
+                failures += route + " still shows its player after leaving\n";
+        } catch (const std::exception& error) {
+            // A hung web process answers nothing more; the rest of the walk goes on in a new host.
+            failures += route + " " + error.what() + "\n";
+            start_host();
+        }
     }
     EXPECT_TRUE(failures.empty()) << failures;
     // The seed gives every fifth title the video-only sample; the others all play.
     EXPECT_GT(unplayable, 0);
     EXPECT_LT(unplayable * 3, static_cast<int>(sources.size()));
+    EXPECT_FALSE(sought.empty());
 }
 
 } // namespace

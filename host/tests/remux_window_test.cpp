@@ -70,20 +70,19 @@ const char* const kStart = R"js(
     const done = arguments[arguments.length - 1];
     const [chunk, url, token] = arguments;
     (async () => {
-        const { createDesktopMedia } = await import(chunk);
+        const { createDesktopMedia, createStallWatch } = await import(chunk);
         const video = document.createElement('video');
         video.muted = true;
-        // As the player does: step over the few frames between zero and the first key frame.
-        const skipStartGap = () => {
-            if (video.buffered.length && video.currentTime < video.buffered.start(0))
-                video.currentTime = video.buffered.start(0);
-        };
-        setInterval(skipStartGap, 250);
-        video.addEventListener('waiting', skipStartGap);
-        video.addEventListener('loadeddata', skipStartGap);
+        // As the player does: step over the few frames between zero and the first key frame, and
+        // seek again where a seek was left unfinished.
+        const watchStall = createStallWatch(video);
+        setInterval(watchStall, 250);
+        video.addEventListener('waiting', watchStall);
+        video.addEventListener('loadeddata', watchStall);
         document.body.append(video);
-        const state = { video, handed: null, errors: [], appends: 0 };
+        const state = { video, handed: null, errors: [], appends: 0, seeks: 0 };
         window.__remux = state;
+        video.addEventListener('seeking', () => { state.seeks += 1; });
         const append = SourceBuffer.prototype.appendBuffer;
         SourceBuffer.prototype.appendBuffer = function (data) {
             state.appends += 1;
@@ -105,8 +104,9 @@ const char* const kState = R"js(
         ranges.push([state.video.buffered.start(i), state.video.buffered.end(i)]);
     const tracks = state.video.audioTracks
         ? [...state.video.audioTracks].map((t) => t.language) : null;
-    return { handed: state.handed, errors: state.errors, appends: state.appends,
-             time: state.video.currentTime, ranges, tracks, mediaError: state.video.error && state.video.error.code };)js";
+    return { handed: state.handed, errors: state.errors, appends: state.appends, seeks: state.seeks,
+             time: state.video.currentTime, ranges, tracks, seeking: state.video.seeking,
+             ready: state.video.readyState, mediaError: state.video.error && state.video.error.code };)js";
 
 // Polls the page's state until the condition holds or the time runs out; the last state either way.
 template <typename Condition>

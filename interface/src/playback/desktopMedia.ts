@@ -12,6 +12,10 @@ import { RemuxError } from './remux/remuxError';
 // from that scheme and every container is fed to a media source. It is its own chunk (with the
 // media kit), loaded only in the desktop host.
 
+// The host's remux test page plays this chunk's media source in a bare video element, which it
+// watches the way the player does.
+export { createStallWatch } from './mediaStall';
+
 const READ_CACHE_BYTES = 16 * 1024 * 1024;
 const RETRY_DELAY_S = 1;
 

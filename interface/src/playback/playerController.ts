@@ -1,5 +1,6 @@
 import type Hls from 'hls.js';
 import { loadHls } from './loadHls';
+import { createStallWatch } from './mediaStall';
 import type { PlayerSource } from './playerSource';
 
 export type PlayerStatus = 'idle' | 'loading' | 'readyToPlay' | 'error';
@@ -19,7 +20,6 @@ export interface PlayerController {
 }
 
 const HLS_TYPE = 'application/vnd.apple.mpegurl';
-const START_GAP_LIMIT_S = 1;
 
 // One player over one <video> element: it attaches a source, turns the element's events into the
 // player's notifications, and lets go of everything when released or given another source.
@@ -33,23 +33,16 @@ export function createPlayerController(video: HTMLVideoElement, events: PlayerEv
   const status = (next: PlayerStatus) => {
     if (!released) events.statusChange(next);
   };
-  // A media source fed from a key frame can start a few frames after zero; WebKit does not step
-  // over such a gap by itself and would wait at zero for ever.
-  const skipStartGap = () => {
-    const buffered = video.buffered;
-    if (buffered.length === 0) return;
-    const start = buffered.start(0);
-    if (video.currentTime < start && start - video.currentTime < START_GAP_LIMIT_S) video.currentTime = start;
-  };
+  const watchStall = createStallWatch(video);
   const listeners: [keyof HTMLMediaElementEventMap, () => void][] = [
     [
       'waiting',
       () => {
-        skipStartGap();
+        watchStall();
         status('loading');
       },
     ],
-    ['loadeddata', skipStartGap],
+    ['loadeddata', watchStall],
     ['canplay', () => status('readyToPlay')],
     ['playing', () => status('readyToPlay')],
     ['error', () => status('error')],
@@ -128,10 +121,8 @@ export function createPlayerController(video: HTMLVideoElement, events: PlayerEv
       if (released) return;
       if (timer !== null) clearInterval(timer);
       timer = setInterval(() => {
-        // The first append to a media source can leave the position waiting at zero with no
-        // event to say so (WebKit sends no "waiting" once play() has sent its own), so every
-        // tick looks for the gap too.
-        skipStartGap();
+        // WebKit sends no "waiting" once play() has sent its own, so every tick looks too.
+        watchStall();
         events.timeUpdate(video.currentTime);
       }, seconds * 1000);
     },

@@ -1,0 +1,46 @@
+// WebKit's media source player can stop where no event reports it, so the player looks at it on its
+// events and on every time tick:
+// - a source fed from a key frame can start a few frames after zero, and WebKit does not step over
+//   that gap by itself;
+// - a seek (the step over the gap among them) can be left unfinished, the element waiting at the
+//   new position with the media there buffered and nothing more happening; seeking there again
+//   lets it go on.
+const START_GAP_LIMIT_S = 1;
+const STALL_LIMIT_MS = 1500;
+// Media buffered this far past the position means playback is not waiting for data.
+const STALL_AHEAD_S = 2;
+const HAVE_FUTURE_DATA = 3;
+
+export type MediaLike = Pick<HTMLMediaElement, 'buffered' | 'currentTime' | 'paused' | 'readyState'>;
+
+function bufferedAhead(buffered: TimeRanges, time: number): number {
+  for (let i = 0; i < buffered.length; i++) {
+    if (buffered.start(i) <= time && time < buffered.end(i)) return buffered.end(i) - time;
+  }
+  return 0;
+}
+
+// Returns the check to run on each event and tick; `now` is in milliseconds.
+export function createStallWatch(media: MediaLike, now: () => number = () => performance.now()): () => void {
+  let still: { time: number; since: number } | null = null;
+  return () => {
+    const buffered = media.buffered;
+    if (buffered.length === 0) return;
+    const time = media.currentTime;
+    const start = buffered.start(0);
+    if (time < start && start - time < START_GAP_LIMIT_S) {
+      media.currentTime = start;
+      still = null;
+      return;
+    }
+    const waiting =
+      !media.paused && media.readyState < HAVE_FUTURE_DATA && bufferedAhead(buffered, time) >= STALL_AHEAD_S;
+    if (!waiting || still?.time !== time) {
+      still = waiting ? { time, since: now() } : null;
+      return;
+    }
+    if (now() - still.since < STALL_LIMIT_MS) return;
+    media.currentTime = time;
+    still = { time, since: now() };
+  };
+}

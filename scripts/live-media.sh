@@ -4,17 +4,10 @@
 # channel logos. The folder name carries a hash of this script, so a changed recipe makes a new set.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-hash=$(sha256sum "$here/live-media.sh" | cut -c1-12)
-out="${XDG_CACHE_HOME:-$HOME/.cache}/cinavo/live-$hash"
-if [ -f "$out/.complete" ]; then
-    echo "$out"
-    exit 0
-fi
+. "$here/cache-folder.sh"
+cache_folder_open live
 
-work="$out.partial"
-rm -rf "$work"
-mkdir -p "$work/logos"
-ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
+cache_folder_start logos
 
 # The devapi's playlist assumes these: 8 segments of exactly 2 s (a key frame opens each one).
 segments=8
@@ -46,10 +39,4 @@ for i in "${!colours[@]}"; do
         "$work/logos/logo-$(printf %02d $((i + 1))).png"
 done
 
-touch "$work/.complete"
-rm -rf "$out"
-mv "$work" "$out"
-# Sets made by older recipes are never read again.
-find "$(dirname "$out")" -mindepth 1 -maxdepth 1 -name 'live-*' ! -name "live-$hash" \
-    -exec rm -rf {} +
-echo "$out"
+cache_folder_finish --prune

@@ -3,17 +3,10 @@
 # The folder name carries a hash of this script, so a changed recipe makes a new set.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-hash=$(sha256sum "$here/media.sh" | cut -c1-12)
-out="${XDG_CACHE_HOME:-$HOME/.cache}/cinavo/media-$hash"
-if [ -f "$out/.complete" ]; then
-    echo "$out"
-    exit 0
-fi
+. "$here/cache-folder.sh"
+cache_folder_open media
 
-work="$out.partial"
-rm -rf "$work"
-mkdir -p "$work/images"
-ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
+cache_folder_start images
 
 seconds=120
 size=854x480
@@ -53,10 +46,4 @@ for i in "${!hues[@]}"; do
         -frames:v 1 "$work/images/backdrop-$n.png"
 done
 
-touch "$work/.complete"
-rm -rf "$out"
-mv "$work" "$out"
-# Sets made by older recipes are never read again.
-find "$(dirname "$out")" -mindepth 1 -maxdepth 1 -name 'media-*' ! -name "media-$hash" \
-    -exec rm -rf {} +
-echo "$out"
+cache_folder_finish --prune

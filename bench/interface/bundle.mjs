@@ -2,58 +2,34 @@
 // Brotli size of what the start page loads before drawing, the screens it holds besides the home
 // tab, and time to first render in Chromium.
 // Run: node bench/interface/bundle.mjs [runs]   (needs interface/node_modules and /usr/bin/chromium)
-import {
-  mkdirSync,
-  mkdtempSync,
-  readFileSync,
-  rmSync,
-  writeFileSync,
-} from "node:fs";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, relative, sep } from "node:path";
 import { brotliCompressSync, constants } from "node:zlib";
 import {
-  build,
-  configFile,
+  alternate,
+  buildInterface,
+  buildPage,
   interfaceDir,
-  launchChromium,
   median,
-  origin,
-  serve,
+  newWindow,
 } from "./harness.mjs";
 import { measured } from "../table.mjs";
 
 const runs = Number(process.argv[2] ?? process.env.CINAVO_BENCH_RUNS ?? 15);
 const work = mkdtempSync(join(tmpdir(), "cinavo-bench-"));
 
-async function buildApp(outDir) {
-  return build({
-    configFile,
-    logLevel: "warn",
-    build: { outDir, emptyOutDir: true },
-  });
-}
-
-// The reference lives under node_modules so that it resolves React from the same install.
-async function buildReference(outDir) {
-  const root = join(interfaceDir, "node_modules/.cache/cinavo-bench-reference");
-  mkdirSync(root, { recursive: true });
+// The reference: the start page with an entry that renders an empty React element.
+function buildReference(outDir) {
   const page = readFileSync(join(interfaceDir, "../assets/index.html"), "utf8");
-  writeFileSync(
-    join(root, "index.html"),
-    page.replace("/src/main.tsx", "./main.tsx"),
+  return buildPage(
+    "cinavo-bench-reference",
+    {
+      html: page.replace("/src/main.tsx", "./main.tsx"),
+      main: "import { createRoot } from 'react-dom/client';\ncreateRoot(document.getElementById('root')!).render(<div />);\n",
+    },
+    outDir,
   );
-  writeFileSync(
-    join(root, "main.tsx"),
-    "import { createRoot } from 'react-dom/client';\ncreateRoot(document.getElementById('root')!).render(<div />);\n",
-  );
-  await build({
-    configFile,
-    root,
-    publicDir: false,
-    logLevel: "warn",
-    build: { outDir, emptyOutDir: true },
-  });
 }
 
 // What the start page pulls in before it can draw: its scripts, module preloads and styles.
@@ -123,9 +99,7 @@ const PROBE = `
   });`;
 
 async function measure(browser, origin) {
-  const context = await browser.newContext({
-    viewport: { width: 1280, height: 800 },
-  });
+  const context = await newWindow(browser);
   await context.addInitScript(PROBE);
   const page = await context.newPage();
   await page.goto(`${origin}/`);
@@ -139,7 +113,7 @@ const kb = (n) => `${(n / 1024).toFixed(1)} KiB`;
 try {
   const appDir = join(work, "app");
   const refDir = join(work, "reference");
-  const output = await buildApp(appDir);
+  const output = await buildInterface(appDir);
   await buildReference(refDir);
   const app = brotliSize(appDir, entryFiles(appDir));
   const ref = brotliSize(refDir, entryFiles(refDir));
@@ -171,34 +145,20 @@ try {
     "first render against an empty React page",
     { most: 1.3 },
     async () => {
-      const [appServer, refServer] = await Promise.all([
-        serve(appDir),
-        serve(refDir),
-      ]);
-      try {
-        const browser = await launchChromium();
-        const samples = { app: [], ref: [] };
-        await measure(browser, origin(appServer));
-        await measure(browser, origin(refServer));
-        // Alternate the two pages so that drift on a shared machine hits both alike.
-        for (let i = 0; i < runs; i++) {
-          samples.app.push(await measure(browser, origin(appServer)));
-          samples.ref.push(await measure(browser, origin(refServer)));
-        }
-        await browser.close();
-        const appRender = median(samples.app);
-        const refRender = median(samples.ref);
-        return {
-          value: Number(appRender.toFixed(1)),
-          unit: "ms",
-          reference: `empty page ${refRender.toFixed(1)} ms`,
-          ratio: appRender / refRender,
-          note: `Chromium, median of ${runs} cold loads over loopback, navigation start to the frame after #root first holds content`,
-        };
-      } finally {
-        appServer.close();
-        refServer.close();
-      }
+      const samples = await alternate(
+        { appDir, refDir, runs, warmUp: true },
+        measure,
+        measure,
+      );
+      const appRender = median(samples.app);
+      const refRender = median(samples.ref);
+      return {
+        value: Number(appRender.toFixed(1)),
+        unit: "ms",
+        reference: `empty page ${refRender.toFixed(1)} ms`,
+        ratio: appRender / refRender,
+        note: `Chromium, median of ${runs} cold loads over loopback, navigation start to the frame after #root first holds content`,
+      };
     },
   );
 } finally {

@@ -2,17 +2,15 @@
 // and the most cards mounted at once, for the interface's virtual grid against the same rows all
 // rendered at once (the reference, measured in the same run).
 // Run: node bench/interface/category-grid.mjs [runs]   (needs interface/node_modules and /usr/bin/chromium)
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import {
-  build,
-  configFile,
-  interfaceDir,
-  launchChromium,
+  alternate,
+  buildInterface,
+  buildPage,
   median,
-  origin,
-  serve,
+  newWindow,
 } from "./harness.mjs";
 import { measured } from "../table.mjs";
 
@@ -99,19 +97,15 @@ async function answerApi(route) {
 }
 
 // The reference page: the same rows and cards with every row built at once, in a box as wide as the
-// tab content beside the side bar. It lives under node_modules so that it resolves React from the
-// same install.
-async function buildReference(outDir) {
-  const root = join(interfaceDir, "node_modules/.cache/cinavo-bench-grid");
-  mkdirSync(root, { recursive: true });
-  writeFileSync(
-    join(root, "index.html"),
-    '<!doctype html><html lang="fa"><head><meta charset="utf-8" /></head><body style="margin:0;height:100vh"><div id="root" style="height:100%"></div>' +
-      '<script type="module" src="./main.tsx"></script></body></html>',
-  );
-  writeFileSync(
-    join(root, "main.tsx"),
-    `import { createRoot } from 'react-dom/client';
+// tab content beside the side bar.
+function buildReference(outDir) {
+  return buildPage(
+    "cinavo-bench-grid",
+    {
+      html:
+        '<!doctype html><html lang="fa"><head><meta charset="utf-8" /></head><body style="margin:0;height:100vh"><div id="root" style="height:100%"></div>' +
+        '<script type="module" src="./main.tsx"></script></body></html>',
+      main: `import { createRoot } from 'react-dom/client';
 import { mapTitle } from '/src/client/titles';
 import { tabContentWidth } from '/src/shell/layoutRules';
 import { NavigatorProvider } from '/src/shell/navigator';
@@ -139,14 +133,9 @@ function PlainGrid() {
 applyThemeVariables(document.documentElement);
 createRoot(document.getElementById('root')!).render(<NavigatorProvider><PlainGrid /></NavigatorProvider>);
 `,
+    },
+    outDir,
   );
-  await build({
-    configFile,
-    root,
-    publicDir: false,
-    logLevel: "warn",
-    build: { outDir, emptyOutDir: true },
-  });
 }
 
 // Scrolls the grid from its first row to its end, one step per frame, and records every frame's
@@ -186,9 +175,7 @@ async function scrollEndToEnd(page) {
 }
 
 async function measureApp(browser, origin) {
-  const context = await browser.newContext({
-    viewport: { width: 1280, height: 800 },
-  });
+  const context = await newWindow(browser);
   await context.route(`${API_ORIGIN}/**`, answerApi);
   const page = await context.newPage();
   await page.goto(`${origin}/category/bench`);
@@ -214,9 +201,7 @@ async function measureApp(browser, origin) {
 }
 
 async function measureReference(browser, origin) {
-  const context = await browser.newContext({
-    viewport: { width: 1280, height: 800 },
-  });
+  const context = await newWindow(browser);
   await context.addInitScript((raw) => {
     window.__benchTitles = raw;
   }, titles);
@@ -262,32 +247,13 @@ async function measureAll() {
   process.env.CINAVO_DEVAPI_ORIGIN = API_ORIGIN;
   const appDir = join(work, "app");
   const refDir = join(work, "reference");
-  await build({
-    configFile,
-    logLevel: "warn",
-    build: { outDir: appDir, emptyOutDir: true },
-  });
+  await buildInterface(appDir);
   await buildReference(refDir);
-  const [appServer, refServer] = await Promise.all([
-    serve(appDir),
-    serve(refDir),
-  ]);
-  try {
-    const browser = await launchChromium();
-    const found = { app: [], ref: [] };
-    // Alternate the two pages so that drift on a shared machine hits both alike.
-    for (let i = 0; i < runs; i++) {
-      found.app.push(summary(await measureApp(browser, origin(appServer))));
-      found.ref.push(
-        summary(await measureReference(browser, origin(refServer))),
-      );
-    }
-    await browser.close();
-    return found;
-  } finally {
-    appServer.close();
-    refServer.close();
-  }
+  return alternate(
+    { appDir, refDir, runs },
+    async (browser, origin) => summary(await measureApp(browser, origin)),
+    async (browser, origin) => summary(await measureReference(browser, origin)),
+  );
 }
 
 const pick = (list, key) => median(list.map((entry) => entry[key]));

@@ -1,6 +1,6 @@
 // What the interface benchmarks share: Vite and Playwright from the interface's own install, a
 // static server for a built folder, and Chromium launched as the end-to-end suites launch it.
-import { readFileSync } from "node:fs";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { createRequire } from "node:module";
 import { extname, join } from "node:path";
@@ -61,6 +61,67 @@ export function launchChromium() {
       "--disable-sync",
     ],
   });
+}
+
+// The interface as the app ships it, into a folder of the benchmark's own.
+export function buildInterface(outDir) {
+  return build({
+    configFile,
+    logLevel: "warn",
+    build: { outDir, emptyOutDir: true },
+  });
+}
+
+// A page of the benchmark's own (its start page and entry module) built with the interface's Vite
+// settings. It lives under node_modules so that it resolves React from the same install.
+export async function buildPage(name, { html, main }, outDir) {
+  const root = join(interfaceDir, "node_modules/.cache", name);
+  mkdirSync(root, { recursive: true });
+  writeFileSync(join(root, "index.html"), html);
+  writeFileSync(join(root, "main.tsx"), main);
+  await build({
+    configFile,
+    root,
+    publicDir: false,
+    logLevel: "warn",
+    build: { outDir, emptyOutDir: true },
+  });
+}
+
+// A fresh context with the window size every benchmark measures at.
+export function newWindow(browser) {
+  return browser.newContext({ viewport: { width: 1280, height: 800 } });
+}
+
+// Serves the app and the reference folders and measures each `runs` times in one Chromium,
+// alternating the two so that drift on a shared machine hits both alike; with `warmUp` each is
+// loaded once before anything counts. Answers the samples of each.
+export async function alternate(
+  { appDir, refDir, runs, warmUp = false },
+  measureApp,
+  measureRef,
+) {
+  const [appServer, refServer] = await Promise.all([
+    serve(appDir),
+    serve(refDir),
+  ]);
+  try {
+    const browser = await launchChromium();
+    const samples = { app: [], ref: [] };
+    if (warmUp) {
+      await measureApp(browser, origin(appServer));
+      await measureRef(browser, origin(refServer));
+    }
+    for (let i = 0; i < runs; i++) {
+      samples.app.push(await measureApp(browser, origin(appServer)));
+      samples.ref.push(await measureRef(browser, origin(refServer)));
+    }
+    await browser.close();
+    return samples;
+  } finally {
+    appServer.close();
+    refServer.close();
+  }
 }
 
 export { median } from "../table.mjs";

@@ -3,16 +3,9 @@
 # AAC in Matroska, and the same streams in MP4. The folder name carries a hash of this script.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-hash=$(sha256sum "$here/media.sh" | cut -c1-12)
-out="${XDG_CACHE_HOME:-$HOME/.cache}/cinavo/remux-bench-$hash"
-if [ -f "$out/.complete" ]; then
-    echo "$out"
-    exit 0
-fi
-work="$out.partial"
-rm -rf "$work"
-mkdir -p "$work"
-ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
+. "$here/../../scripts/cache-folder.sh"
+cache_folder_open remux-bench
+cache_folder_start
 
 seconds=600
 ff -f lavfi -i "testsrc2=size=1920x1080:rate=24:duration=$seconds" \
@@ -21,7 +14,4 @@ ff -f lavfi -i "testsrc2=size=1920x1080:rate=24:duration=$seconds" \
     -g 60 -keyint_min 60 -sc_threshold 0 -c:a aac -b:a 128k "$work/film-1080p.mkv" >&2
 ff -i "$work/film-1080p.mkv" -c copy -movflags +faststart "$work/film-1080p.mp4" >&2
 
-touch "$work/.complete"
-rm -rf "$out"
-mv "$work" "$out"
-echo "$out"
+cache_folder_finish

@@ -2,15 +2,16 @@
 // its cards and its alert dialog, and the offline player, against a devapi of their own on the
 // loopback port the local interface is built for. Media answers are throttled through the
 // devapi's fault control so that a transfer can be paused, cut or removed while it runs.
-#include "support/processes.hpp"
-#include "support/webdriver.hpp"
+#include "support/local_service.hpp"
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,13 +19,10 @@
 namespace cinavo {
 namespace {
 
-using testing_support::DevApi;
-using testing_support::HostSession;
-using testing_support::Json;
+using namespace testing_support;
 namespace fs = std::filesystem;
 
 const std::string kHost = CINAVO_HOST_BINARY;
-constexpr int kLocalServicePort = 8080;
 const std::string kSeries = "cinavo://localhost/title/caspian-nights";
 const std::string kFilm = "cinavo://localhost/title/the-silent-river";
 const std::string kDownloadsTab = "cinavo://localhost/downloads";
@@ -172,7 +170,7 @@ bool has(const Json& text, const std::string& part) {
     return text.is_string() && text.get<std::string>().find(part) != std::string::npos;
 }
 
-class DownloadsWindow : public ::testing::Test {
+class DownloadsWindow : public LocalServiceTest {
 protected:
     void SetUp() override { fs::remove_all(downloads_folder()); }
 
@@ -181,14 +179,8 @@ protected:
         m_devapi.reset();
     }
 
-    void start_devapi() {
-        if (testing_support::devapi_binary().empty())
-            GTEST_SKIP() << "this build has no devapi";
-        if (testing_support::something_listens_on(kLocalServicePort))
-            GTEST_SKIP() << "port 8080 is taken; these tests need a devapi of their own there";
-        // Without the sample media the devapi answers every media address with 404.
-        m_devapi.emplace(kLocalServicePort, testing_support::media_folder());
-    }
+    // Skipped at once when the port is taken.
+    void start_devapi() { m_devapi = local_service(std::chrono::seconds(0)); }
 
     // A new host each time: opening again is quitting and starting the program again.
     HostSession& open(const std::string& url) {
@@ -205,12 +197,14 @@ protected:
         host.invoke("clear_access_token");
     }
 
-    std::optional<DevApi> m_devapi;
+    std::unique_ptr<DevApi> m_devapi;
     std::optional<HostSession> m_session;
 };
 
 TEST_F(DownloadsWindow, ASubscriberDownloadsAnEpisodePausesQuitsResumesAndWatchesItOffline) {
     start_devapi();
+    if (IsSkipped())
+        return;
     start_clean();
     HostSession* host = &open(kDownloadsTab);
     run_page(*host, R"js(run(async () => {
@@ -294,6 +288,8 @@ TEST_F(DownloadsWindow, ASubscriberDownloadsAnEpisodePausesQuitsResumesAndWatche
 // address would end the first transfer before the kill.
 TEST_F(DownloadsWindow, AKilledHostLeavesTwoStoppedDownloadsThatResumeWhereTheyWere) {
     start_devapi();
+    if (IsSkipped())
+        return;
     start_clean();
     HostSession* host = &open(kDownloadsTab);
     run_page(*host, R"js(run(async () => {
@@ -365,6 +361,8 @@ TEST_F(DownloadsWindow, AKilledHostLeavesTwoStoppedDownloadsThatResumeWhereTheyW
 
 TEST_F(DownloadsWindow, TheDownloadRightHasItsOwnRule) {
     start_devapi();
+    if (IsSkipped())
+        return;
     start_clean();
     HostSession* host = &open(kDownloadsTab);
     run_page(*host, R"js(run(async () => {

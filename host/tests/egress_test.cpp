@@ -2,6 +2,7 @@
 #include "egress/body_stream_gtk.hpp"
 #include "egress/egress.hpp"
 #include "platform/linux/glib_executor.hpp"
+#include "support/main_loop.hpp"
 #include "support/processes.hpp"
 
 #include <chrono>
@@ -40,17 +41,7 @@ template <class T> Result<T> await(std::function<void(Callback<T>)> start) {
     return std::move(*answer);
 }
 
-// Runs the main loop until the condition holds; false when it still does not after the limit.
-bool settles(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5s) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        if (!g_main_context_iteration(nullptr, FALSE))
-            std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+const testing_support::MainLoopWait settles(5s);
 
 Result<ResponseHead> fetch_head(Egress& egress, RequestSpec spec) {
     auto id = egress.open(std::move(spec));

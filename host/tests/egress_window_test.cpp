@@ -12,11 +12,7 @@ namespace cinavo {
 namespace {
 
 using namespace std::chrono_literals;
-using testing_support::DevApi;
-using testing_support::HostSession;
-using testing_support::Json;
-using testing_support::ScriptedServer;
-using testing_support::SilentListener;
+using namespace testing_support;
 
 HostSession host_admitting(int port) {
     return HostSession(CINAVO_TEST_HOST_BINARY,

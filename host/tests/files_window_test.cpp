@@ -12,9 +12,7 @@
 namespace cinavo {
 namespace {
 
-using testing_support::DevApi;
-using testing_support::HostSession;
-using testing_support::Json;
+using namespace testing_support;
 namespace fs = std::filesystem;
 
 // Where the host puts downloads in a test session: its HOME is fresh, so there is no XDG

@@ -1,4 +1,5 @@
 #include "platform/linux/glib_executor.hpp"
+#include "support/main_loop.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -10,14 +11,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs the default main loop until the condition holds or a few seconds pass.
-template <class Condition> bool iterate_until(Condition done) {
-    auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!done() && std::chrono::steady_clock::now() < deadline)
-        if (!g_main_context_iteration(nullptr, FALSE))
-            std::this_thread::sleep_for(1ms);
-    return done();
-}
+const testing_support::MainLoopWait iterate_until(10s);
 
 TEST(GlibExecutor, PostedTasksRunLaterOnTheMainLoopEvenFromTheMainThread) {
     GlibExecutor executor(1);

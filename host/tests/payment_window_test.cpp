@@ -14,10 +14,7 @@ namespace cinavo {
 namespace {
 
 using namespace std::chrono_literals;
-using testing_support::command_output;
-using testing_support::DevApi;
-using testing_support::HostSession;
-using testing_support::Json;
+using namespace testing_support;
 
 const std::string kReturnUrl = "cinavo://subscription/result";
 const std::string kWindowTitle = "^پرداخت اشتراک$";

@@ -1,58 +1,28 @@
 // The watch screen in the real host: a subscriber's film plays, and the screen's full-screen
 // button drives the window.
-#include "support/processes.hpp"
-#include "support/webdriver.hpp"
+#include "support/local_service.hpp"
 
-#include <arpa/inet.h>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
-#include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 namespace cinavo {
 namespace {
 
 using namespace std::chrono_literals;
-using testing_support::command_output;
-using testing_support::HostSession;
-using testing_support::Json;
+using namespace testing_support;
 
 const std::string kHost = CINAVO_HOST_BINARY;
-constexpr int kLocalServicePort = 8080;
 // Its 480p archive file is an MP4 the web view plays from a signed address.
 const std::string kFilm = "the-stone-choir";
 
-bool something_listens_on(int port) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool listening = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(fd);
-    return listening;
-}
-
-// The local build's interface talks to the service on port 8080; a devapi already running there
-// is used as it is, otherwise one is started with the generated media.
+// A devapi already running on the local service port is used as it is, otherwise one is started
+// with the generated media.
 class LocalService {
 public:
-    LocalService() {
-        if (something_listens_on(kLocalServicePort))
-            return;
-        m_service = std::make_unique<testing_support::DevApi>(kLocalServicePort);
-        const char* given = std::getenv("CINAVO_MEDIA_DIR");
-        std::string media = given ? given : command_output(CINAVO_SOURCE_DIR "/scripts/media.sh");
-        while (!media.empty() && (media.back() == '\n' || media.back() == ' '))
-            media.pop_back();
-        std::filesystem::create_directory_symlink(media, m_service->data() / "media");
-    }
+    LocalService() : m_service(devapi_unless_running(SampleMedia::generated)) {}
 
     // A fresh account with a paid one-month plan, signed in; its token.
     std::string subscriber_token(HostSession& host) {
@@ -79,7 +49,7 @@ public:
     }
 
 private:
-    std::unique_ptr<testing_support::DevApi> m_service;
+    std::unique_ptr<DevApi> m_service;
 };
 
 // Presses the first button with this accessible name once it is drawn, bringing the hidden

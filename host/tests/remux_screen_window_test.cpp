@@ -4,8 +4,7 @@
 // of the catalogue opens on its Matroska file and plays (or, for the video-only sample, says it
 // cannot). The local build's interface talks to 127.0.0.1:8080, so these tests start their own
 // devapi there once the port is free.
-#include "support/processes.hpp"
-#include "support/webdriver.hpp"
+#include "support/local_service.hpp"
 
 #include <chrono>
 #include <filesystem>
@@ -19,11 +18,8 @@ namespace cinavo {
 namespace {
 
 using namespace std::chrono_literals;
-using testing_support::DevApi;
-using testing_support::HostSession;
-using testing_support::Json;
+using namespace testing_support;
 
-constexpr int kServicePort = 8080;
 // Its first option is the dubbed 720p Matroska file, the sample with two audio tracks.
 const std::string kFilm = "the-silent-river";
 const std::string kUnplayable = "این نسخهٔ ویدئو قابل پخش نیست؛ کیفیت دیگری را انتخاب کنید.";
@@ -146,16 +142,12 @@ const char* const kCatalogueSources = R"js(
             slug: s.slug, season: s.season, episode: s.episode, size: s.file.size_bytes }));
     })().then(done, (error) => done({ failed: String(error) }));)js";
 
-class RemuxWatchScreen : public testing::Test {
+class RemuxWatchScreen : public LocalServiceTest {
 protected:
     void SetUp() override {
-        if (testing_support::devapi_binary().empty())
-            GTEST_SKIP() << "this build has no devapi";
-        m_service =
-            testing_support::devapi_on_port(kServicePort, testing_support::media_folder(), 300s);
-        if (!m_service)
-            GTEST_SKIP() << "port " << kServicePort << " is taken by another service";
-        start_host();
+        start_service_and_host(CINAVO_HOST_BINARY);
+        if (IsSkipped())
+            return;
         Json account = m_host->execute_async(kMakeSubscriber, {m_service->origin()});
         ASSERT_FALSE(account.contains("failed")) << account;
 
@@ -206,9 +198,6 @@ protected:
             return testing::AssertionSuccess();
         return testing::AssertionFailure() << "after a seek to 80: " << sought.dump();
     }
-
-    std::unique_ptr<DevApi> m_service;
-    std::unique_ptr<HostSession> m_host;
 };
 
 double time_of(const Json& state) {

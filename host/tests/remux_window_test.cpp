@@ -3,8 +3,7 @@
 // must be on the service's origin, which the local build fixes at 127.0.0.1:8080, so these tests
 // start their own service there once the port is free, and are skipped while something else
 // keeps holding it.
-#include "support/processes.hpp"
-#include "support/webdriver.hpp"
+#include "support/local_service.hpp"
 
 #include <chrono>
 #include <filesystem>
@@ -16,11 +15,7 @@ namespace cinavo {
 namespace {
 
 using namespace std::chrono_literals;
-using testing_support::DevApi;
-using testing_support::HostSession;
-using testing_support::Json;
-
-constexpr int kServicePort = 8080;
+using namespace testing_support;
 
 // The adapter's chunk as the host embeds it; its name carries a content hash.
 std::string adapter_chunk() {
@@ -120,20 +115,14 @@ Json wait_for(HostSession& host, Condition condition, std::chrono::seconds limit
     return state;
 }
 
-class RemuxInTheHost : public testing::Test {
+class RemuxInTheHost : public LocalServiceTest {
 protected:
     void SetUp() override {
-        if (testing_support::devapi_binary().empty())
-            GTEST_SKIP() << "this build has no devapi";
         m_chunk = adapter_chunk();
         ASSERT_FALSE(m_chunk.empty()) << "the interface build has no desktop-media chunk";
-        m_service =
-            testing_support::devapi_on_port(kServicePort, testing_support::media_folder(), 300s);
-        if (!m_service)
-            GTEST_SKIP() << "port " << kServicePort << " is taken by another service";
-        m_host = std::make_unique<HostSession>(CINAVO_HOST_BINARY);
-        m_host->navigate("cinavo://localhost/");
-        m_host->wait_for_document();
+        start_service_and_host(CINAVO_HOST_BINARY);
+        if (IsSkipped())
+            return;
         m_media = m_host->execute_async(kFindMedia, {m_service->origin()});
         ASSERT_FALSE(m_media.contains("failed")) << m_media;
         ASSERT_EQ(m_media["sizes"].size(), 2u) << m_media;
@@ -146,8 +135,6 @@ protected:
     }
 
     std::string m_chunk;
-    std::unique_ptr<DevApi> m_service;
-    std::unique_ptr<HostSession> m_host;
     Json m_media;
 };
 

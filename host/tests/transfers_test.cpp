@@ -4,6 +4,7 @@
 #include "files/resume_token.hpp"
 #include "files/transfers.hpp"
 #include "platform/linux/glib_executor.hpp"
+#include "support/main_loop.hpp"
 #include "support/processes.hpp"
 
 #include <cctype>
@@ -35,16 +36,7 @@ std::string generated(std::size_t first, std::size_t length) {
     return bytes;
 }
 
-bool settles(const std::function<bool()>& condition, std::chrono::milliseconds limit = 60s) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        if (!g_main_context_iteration(nullptr, FALSE))
-            std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+const testing_support::MainLoopWait settles(60s);
 
 std::string lower(std::string text) {
     for (char& c : text)

@@ -1,8 +1,7 @@
 // The update strip of the real host against the devapi's release listing: the local build's page
 // asks the devapi on port 8080 for releases, and the host hands the installer address to a
 // recorder script standing in for the system's URL opener.
-#include "support/processes.hpp"
-#include "support/webdriver.hpp"
+#include "support/local_service.hpp"
 
 #include <chrono>
 #include <filesystem>
@@ -16,13 +15,10 @@ namespace cinavo {
 namespace {
 
 using namespace std::chrono_literals;
-using testing_support::command_output;
-using testing_support::HostSession;
-using testing_support::Json;
+using namespace testing_support;
 
-constexpr int kLocalServicePort = 8080;
-const std::string kService = "http://127.0.0.1:8080";
-const std::string kDownloadPrefix = kService + "/dovrel-maker/cinavo-releases/releases/download/v";
+const std::string kDownloadPrefix =
+    kLocalServiceOrigin + "/dovrel-maker/cinavo-releases/releases/download/v";
 
 const std::string kCaption = "سیناوو 1.0.2";
 const std::string kNewer = "نسخهٔ جدید 1.0.3 آماده است";
@@ -35,23 +31,22 @@ const std::string kUpToDate = "نسخهٔ شما به‌روز است.";
 // fixture for one test and back to its default afterwards.
 class ReleaseListing {
 public:
-    ReleaseListing() {
-        if (!testing_support::something_listens_on(kLocalServicePort))
-            m_service = std::make_unique<testing_support::DevApi>(kLocalServicePort);
+    ReleaseListing() : m_service(devapi_unless_running(SampleMedia::none)) {}
+    ~ReleaseListing() {
+        command_output("curl -sS -X DELETE " + kLocalServiceOrigin + "/__dev/releases");
     }
-    ~ReleaseListing() { command_output("curl -sS -X DELETE " + kService + "/__dev/releases"); }
     ReleaseListing(const ReleaseListing&) = delete;
     ReleaseListing& operator=(const ReleaseListing&) = delete;
 
     void use(const std::string& fixture) {
-        std::string answer =
-            command_output("curl -sS -X POST " + kService + "/__dev/releases/fixture/" + fixture);
+        std::string answer = command_output("curl -sS -X POST " + kLocalServiceOrigin +
+                                            "/__dev/releases/fixture/" + fixture);
         ASSERT_NE(answer.find("\"success\":true"), std::string::npos)
             << "the devapi refused the release fixture " << fixture << ": " << answer;
     }
 
 private:
-    std::unique_ptr<testing_support::DevApi> m_service;
+    std::unique_ptr<DevApi> m_service;
 };
 
 // A stand-in for the system's URL opener that writes down each call's arguments and succeeds.

@@ -1,6 +1,5 @@
 // The real host under a private display, bus and keyring, driven through WebKitWebDriver.
-#include "support/processes.hpp"
-#include "support/webdriver.hpp"
+#include "support/local_service.hpp"
 
 #include <csignal>
 #include <cstdio>
@@ -20,10 +19,7 @@ namespace cinavo {
 namespace {
 
 using namespace std::chrono_literals;
-using testing_support::command_output;
-using testing_support::HostSession;
-using testing_support::Json;
-using testing_support::SilentListener;
+using namespace testing_support;
 
 const std::string kHost = CINAVO_HOST_BINARY;
 
@@ -37,11 +33,7 @@ Json ok(const Json& value) {
 // already running devapi there is used as it is.
 class AcceptedTokens {
 public:
-    AcceptedTokens() {
-        if (!testing_support::something_listens_on(kLocalServicePort)) {
-            m_service = std::make_unique<testing_support::DevApi>(kLocalServicePort);
-        }
-    }
+    AcceptedTokens() : m_service(devapi_unless_running(SampleMedia::none)) {}
 
     std::string sign_in(HostSession& host) {
         Json token = host.execute_async(R"js(
@@ -56,8 +48,7 @@ public:
     }
 
 private:
-    static constexpr int kLocalServicePort = 8080;
-    std::unique_ptr<testing_support::DevApi> m_service;
+    std::unique_ptr<DevApi> m_service;
 };
 
 TEST(HostWindow, TokenCommandsRoundTripAndSurviveARestart) {

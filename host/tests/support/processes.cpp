@@ -376,7 +376,7 @@ DevApi::DevApi(int port, const std::filesystem::path& media)
 std::unique_ptr<DevApi> devapi_on_port(int port, const std::filesystem::path& media,
                                        std::chrono::seconds limit) {
     auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
+    for (;;) {
         if (!something_listens_on(port)) {
             try {
                 return std::make_unique<DevApi>(port, media);
@@ -384,9 +384,10 @@ std::unique_ptr<DevApi> devapi_on_port(int port, const std::filesystem::path& me
                 // Another process took the port between the check and the start.
             }
         }
+        if (std::chrono::steady_clock::now() >= until)
+            return nullptr;
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
-    return nullptr;
 }
 
 } // namespace cinavo::testing_support

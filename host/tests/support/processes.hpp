@@ -138,6 +138,7 @@ std::string devapi_binary();
 
 // A devapi on a fixed port that other suites may be holding: started once the port is free,
 // again when another process took it first; null when the port stays taken for the whole limit.
+// A limit of zero tries once.
 std::unique_ptr<DevApi> devapi_on_port(int port, const std::filesystem::path& media,
                                        std::chrono::seconds limit);
 

@@ -1,4 +1,4 @@
-import type { CSSProperties, ComponentProps } from 'react';
+import type { CSSProperties, ComponentProps, ReactNode } from 'react';
 import { BackButton } from './BackButton';
 import { colors, fonts, spacing, type } from './theme';
 
@@ -34,4 +34,9 @@ export function ScreenHeader({
       </h1>
     </div>
   );
+}
+
+// The heading of a tab's own screen, which has no way back.
+export function TabHeading({ children }: { children: ReactNode }) {
+  return <h1 style={{ margin: 0, color: colors.text, fontFamily: fonts.bold, fontSize: type.heading }}>{children}</h1>;
 }

@@ -1,6 +1,7 @@
 import { WifiSlash } from '@phosphor-icons/react';
-import type { CSSProperties } from 'react';
+import type { CSSProperties, ReactNode } from 'react';
 import { Pressable } from './Pressable';
+import { Screen } from './Screen';
 import { STATUS_TEXTS } from './texts';
 import { colors, fonts, radius, spacing } from './theme';
 
@@ -69,5 +70,34 @@ export function EmptyState({ message = STATUS_TEXTS.emptyTitle }: { message?: st
       <p style={TITLE}>{message}</p>
       <p style={BODY}>{STATUS_TEXTS.emptyHint}</p>
     </div>
+  );
+}
+
+interface StatusScreenProps {
+  // The way back, placed over the block by its own style.
+  back: ReactNode;
+  // Added to the centring box: a column of several blocks, room kept for the way back.
+  style?: CSSProperties;
+  children: ReactNode;
+}
+
+// A screen with nothing but a status block (and what goes with it) in its middle.
+export function StatusScreen({ back, style, children }: StatusScreenProps) {
+  return (
+    <Screen>
+      <div
+        style={{
+          position: 'relative',
+          minHeight: '100%',
+          display: 'flex',
+          alignItems: 'center',
+          justifyContent: 'center',
+          ...style,
+        }}
+      >
+        {back}
+        {children}
+      </div>
+    </Screen>
   );
 }

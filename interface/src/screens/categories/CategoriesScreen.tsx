@@ -3,6 +3,7 @@ import { useLayoutEffect, useRef, useState } from 'react';
 import type { Category } from '../../client/categories';
 import { QueryBlock } from '../../shell/QueryBlock';
 import { Screen } from '../../shell/Screen';
+import { TabHeading } from '../../shell/ScreenHeader';
 import { LoadingState } from '../../shell/StatusStates';
 import { colors, fonts, spacing, type } from '../../shell/theme';
 import { CategoryCard } from './CategoryCard';
@@ -94,9 +95,7 @@ export function CategoriesScreen() {
               boxSizing: 'border-box',
             }}
           >
-            <h1 style={{ margin: 0, color: colors.text, fontFamily: fonts.bold, fontSize: type.heading }}>
-              {CATEGORIES_TEXTS.heading}
-            </h1>
+            <TabHeading>{CATEGORIES_TEXTS.heading}</TabHeading>
             <p
               style={{
                 margin: `${spacing.xs}px 0 0`,

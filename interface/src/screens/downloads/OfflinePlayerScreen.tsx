@@ -4,10 +4,10 @@ import { hydrateDownloads } from '../../downloads/downloadManager';
 import { OFFLINE_PLAYER_TEXTS } from '../../downloads/texts';
 import { useDownloads } from '../../downloads/useDownloads';
 import { lockPlaybackOrientation, restoreAppOrientation } from '../../playback/orientation';
-import { createOverlayVisibility, type OverlayVisibility } from '../../playback/overlayVisibility';
 import type { PlayerSource } from '../../playback/playerSource';
 import { PlayerView, type PlayerSetup } from '../../playback/PlayerView';
 import { useCompatibleSource } from '../../playback/useCompatibleSource';
+import { useOverlayVisibility } from '../../playback/useOverlayVisibility';
 import { useNavigationActions, useRouteParams } from '../../shell/navigator';
 import { Pressable } from '../../shell/Pressable';
 import { Screen } from '../../shell/Screen';
@@ -28,18 +28,6 @@ function useHydrated(): boolean {
   return hydrated;
 }
 
-// Shown on entering and after each touch, hidden 3.5 s after it was last shown.
-function useOverlay(): [boolean, () => void] {
-  const [visible, setVisible] = useState(true);
-  const overlay = useRef<OverlayVisibility | null>(null);
-  useEffect(() => {
-    const created = createOverlayVisibility(setVisible);
-    overlay.current = created;
-    return () => created.dispose();
-  }, []);
-  return [visible, () => overlay.current?.show(false)];
-}
-
 // The media source is fed around the playback position, so the player reports it often.
 const OFFLINE_SETUP = (player: PlayerSetup) => {
   player.setTimeUpdateInterval(0.25);
@@ -48,7 +36,8 @@ const OFFLINE_SETUP = (player: PlayerSetup) => {
 
 function OfflinePlayer({ title, uri }: { title: string; uri: string }) {
   const { back } = useNavigationActions();
-  const [overlayVisible, showOverlay] = useOverlay();
+  // Shown on entering and after each touch, hidden 3.5 s after it was last shown.
+  const [overlayVisible, overlay] = useOverlayVisibility();
   const candidate = useMemo<PlayerSource>(() => ({ uri, contentType: 'auto' }), [uri]);
   const position = useRef({ position: 0 });
   const { source } = useCompatibleSource(candidate, position, 'download');
@@ -57,7 +46,7 @@ function OfflinePlayer({ title, uri }: { title: string; uri: string }) {
     return restoreAppOrientation;
   }, []);
   return (
-    <div onPointerDown={showOverlay} style={{ position: 'absolute', inset: 0, background: '#000' }}>
+    <div onPointerDown={() => overlay.show(false)} style={{ position: 'absolute', inset: 0, background: '#000' }}>
       <PlayerView
         source={source}
         setup={OFFLINE_SETUP}

@@ -1,12 +1,12 @@
-import { MagnifyingGlass, X } from '@phosphor-icons/react';
 import { useInfiniteQuery, useQuery } from '@tanstack/react-query';
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { getLiveCategories, getLiveChannels, liveKeys } from '../../client/live';
 import { loadHls } from '../../playback/loadHls';
-import { Pressable } from '../../shell/Pressable';
 import { Screen } from '../../shell/Screen';
+import { TabHeading } from '../../shell/ScreenHeader';
+import { SearchField } from '../../shell/SearchField';
 import { ErrorState, LoadingState } from '../../shell/StatusStates';
-import { colors, fonts, radius, spacing, type } from '../../shell/theme';
+import { colors, fonts, spacing } from '../../shell/theme';
 import { loadLiveScreen } from '../liveScreenChunk';
 import { CategoryChips } from './CategoryChips';
 import { ChannelGrid } from './ChannelGrid';
@@ -24,66 +24,6 @@ function useAppliedSearch(typed: string): string {
     return () => clearTimeout(timer);
   }, [typed]);
   return applied;
-}
-
-function SearchBox({ typed, onType }: { typed: string; onType: (text: string) => void }) {
-  return (
-    <div
-      style={{
-        flex: 1,
-        minWidth: 200,
-        minHeight: 48,
-        padding: `0 ${spacing.sm}px`,
-        boxSizing: 'border-box',
-        border: `1px solid ${colors.border}`,
-        borderRadius: radius.control,
-        background: colors.surface,
-        display: 'flex',
-        alignItems: 'center',
-        gap: spacing.xs,
-      }}
-    >
-      <MagnifyingGlass size={20} color={colors.muted} aria-hidden="true" />
-      <input
-        type="text"
-        autoComplete="off"
-        autoCorrect="off"
-        autoCapitalize="off"
-        spellCheck={false}
-        value={typed}
-        placeholder={TELEVISION_TEXTS.searchPlaceholder}
-        aria-label={TELEVISION_TEXTS.searchLabel}
-        onChange={(event) => onType(event.target.value)}
-        style={{
-          flex: 1,
-          minWidth: 0,
-          background: 'none',
-          border: 'none',
-          outline: 'none',
-          color: colors.text,
-          fontFamily: fonts.regular,
-          fontSize: 14,
-          textAlign: 'right',
-        }}
-      />
-      {typed !== '' ? (
-        <Pressable
-          aria-label={TELEVISION_TEXTS.clearSearch}
-          onPress={() => onType('')}
-          style={{
-            width: 44,
-            height: 44,
-            flexShrink: 0,
-            display: 'flex',
-            alignItems: 'center',
-            justifyContent: 'center',
-          }}
-        >
-          <X size={18} color={colors.muted} aria-hidden="true" />
-        </Pressable>
-      ) : null}
-    </div>
-  );
 }
 
 // The live player's chunk, and hls.js where the view has no HLS of its own, are fetched once the
@@ -154,10 +94,15 @@ export function TelevisionScreen() {
           style={{ padding: spacing.md, display: 'flex', flexDirection: 'column', gap: spacing.sm, flexShrink: 0 }}
         >
           <div style={{ display: 'flex', alignItems: 'center', flexWrap: 'wrap', gap: spacing.md }}>
-            <h1 style={{ margin: 0, color: colors.text, fontFamily: fonts.bold, fontSize: type.heading }}>
-              {TELEVISION_TEXTS.heading}
-            </h1>
-            <SearchBox typed={typed} onType={setTyped} />
+            <TabHeading>{TELEVISION_TEXTS.heading}</TabHeading>
+            <SearchField
+              size="compact"
+              value={typed}
+              onChange={setTyped}
+              placeholder={TELEVISION_TEXTS.searchPlaceholder}
+              label={TELEVISION_TEXTS.searchLabel}
+              clearLabel={TELEVISION_TEXTS.clearSearch}
+            />
           </div>
           {categories.data && categories.data.length > 0 ? (
             <CategoryChips categories={categories.data} selected={category} onChoose={setCategory} />

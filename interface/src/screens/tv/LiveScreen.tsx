@@ -1,14 +1,14 @@
 import { useQuery, useQueryClient, type InfiniteData, type QueryClient } from '@tanstack/react-query';
-import { useEffect, useMemo, useRef, useState, type CSSProperties, type ReactNode } from 'react';
+import { useEffect, useState, type CSSProperties, type ReactNode } from 'react';
 import { getLiveChannel, liveKeys, liveStreamAddress, type LiveChannel, type LiveChannelPage } from '../../client/live';
-import { createOverlayVisibility, type OverlayVisibility } from '../../playback/overlayVisibility';
 import { lockPlaybackOrientation, restoreAppOrientation } from '../../playback/orientation';
 import { PlayerView } from '../../playback/PlayerView';
+import { useOverlayVisibility } from '../../playback/useOverlayVisibility';
 import { BackButton } from '../../shell/BackButton';
 import { useRouteParams } from '../../shell/navigator';
 import { Pressable } from '../../shell/Pressable';
 import { Screen } from '../../shell/Screen';
-import { ErrorState, LoadingState } from '../../shell/StatusStates';
+import { ErrorState, LoadingState, StatusScreen } from '../../shell/StatusStates';
 import { colors, fonts, isTvApp, radius } from '../../shell/theme';
 import { streamChipLabel } from '../television/televisionRules';
 import { LIVE_PLAYER_TEXTS } from '../television/texts';
@@ -18,42 +18,8 @@ const BACK_PLACEMENT: CSSProperties = { position: 'absolute', top: 48, right: 16
 // Loading and failures: the shared block, with the way back above it.
 function StatusView({ children }: { children: ReactNode }) {
   return (
-    <Screen>
-      <div
-        style={{
-          position: 'relative',
-          minHeight: '100%',
-          display: 'flex',
-          alignItems: 'center',
-          justifyContent: 'center',
-        }}
-      >
-        <BackButton fill="rgba(0,0,0,0.65)" placement={BACK_PLACEMENT} />
-        {children}
-      </div>
-    </Screen>
+    <StatusScreen back={<BackButton fill="rgba(0,0,0,0.65)" placement={BACK_PLACEMENT} />}>{children}</StatusScreen>
   );
-}
-
-// Shown on entering; a pointer press anywhere shows it again, and it hides 3.5 s after the last
-// press or loss of focus unless one of its controls holds the keyboard focus.
-function useOverlay() {
-  const [visible, setVisible] = useState(true);
-  const overlay = useRef<OverlayVisibility | null>(null);
-  useEffect(() => {
-    const created = createOverlayVisibility(setVisible);
-    overlay.current = created;
-    return () => created.dispose();
-  }, []);
-  const actions = useMemo(
-    () => ({
-      touch: () => overlay.current?.show(false),
-      hold: () => overlay.current?.hold(),
-      release: () => overlay.current?.scheduleHide(),
-    }),
-    [],
-  );
-  return { visible, ...actions };
 }
 
 interface LivePlayerProps {
@@ -64,7 +30,9 @@ interface LivePlayerProps {
 
 function LivePlayer({ channel, selected, onSelect }: LivePlayerProps) {
   const stream = channel.streams[selected];
-  const { visible, touch, hold, release } = useOverlay();
+  // Shown on entering; a pointer press anywhere shows it again, and it hides 3.5 s after the last
+  // press or loss of focus unless one of its controls holds the keyboard focus.
+  const [visible, overlay] = useOverlayVisibility();
   // Made afresh on every draw: the player view keeps its player while the value stays the same.
   const source = stream === undefined ? null : { uri: liveStreamAddress(stream), contentType: 'hls' as const };
   // The television build keeps its controls in place for the remote's focus, only see-through.
@@ -72,12 +40,16 @@ function LivePlayer({ channel, selected, onSelect }: LivePlayerProps) {
 
   return (
     <div
-      onPointerDownCapture={touch}
+      onPointerDownCapture={() => overlay.show(false)}
       style={{ position: 'relative', width: '100%', height: '100%', background: '#000' }}
     >
       <PlayerView source={source} fullScreenControl />
       {shown ? (
-        <div onFocus={hold} onBlur={release} style={{ opacity: visible ? 1 : 0, transition: 'opacity 150ms' }}>
+        <div
+          onFocus={() => overlay.hold()}
+          onBlur={() => overlay.scheduleHide()}
+          style={{ opacity: visible ? 1 : 0, transition: 'opacity 150ms' }}
+        >
           <BackButton fill="rgba(0,0,0,0.65)" placement={BACK_PLACEMENT} />
           <section
             style={{

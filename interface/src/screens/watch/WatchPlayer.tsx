@@ -3,7 +3,6 @@ import { useCallback, useEffect, useEffectEvent, useMemo, useRef, useState, type
 import { getPlaybackSubtitle, playbackKeys, SUBTITLE_FRESH_MS } from '../../client/playback';
 import type { AudioType, Title } from '../../client/titles';
 import { insideHost, listenHostResize, readHostFullScreen, setHostFullScreen } from '../../playback/hostWindow';
-import { createOverlayVisibility, type OverlayVisibility } from '../../playback/overlayVisibility';
 import {
   absoluteServiceAddress,
   distinctAudioTypes,
@@ -17,6 +16,7 @@ import {
 import { keyTargetOf, playerKeyAction, steppedVolume, type PlayerKeyAction } from '../../playback/playerKeys';
 import type { PlayerSource } from '../../playback/playerSource';
 import { useCompatibleSource, type PositionRecord } from '../../playback/useCompatibleSource';
+import { useOverlayVisibility } from '../../playback/useOverlayVisibility';
 import { PlayerView, type PlayerHandle, type PlayerSetup, type PlayerStatus } from '../../playback/PlayerView';
 import { cueTextAt, effectiveSubtitle, parseWebVtt, type SubtitleChoice } from '../../playback/subtitles';
 import { useNavigationActions } from '../../shell/navigator';
@@ -81,28 +81,6 @@ function useHostFullScreen(host: boolean): [boolean | null, () => Promise<void>,
   return [host ? fullScreen : null, toggle, set];
 }
 
-// The overlay's visibility as state, and its rules as functions that stay the same across draws.
-function useOverlay(): [boolean, Omit<OverlayVisibility, 'visible' | 'dispose'>] {
-  const [visible, setVisible] = useState(true);
-  const overlay = useRef<OverlayVisibility | null>(null);
-  useEffect(() => {
-    const created = createOverlayVisibility(setVisible);
-    overlay.current = created;
-    return () => created.dispose();
-  }, []);
-  const rules = useMemo(
-    () => ({
-      scheduleHide: () => overlay.current?.scheduleHide(),
-      show: (panelOpen: boolean) => overlay.current?.show(panelOpen),
-      hold: () => overlay.current?.hold(),
-      pointerDown: (panelOpen: boolean) => overlay.current?.pointerDown(panelOpen),
-      pointerMove: (panelOpen: boolean) => overlay.current?.pointerMove(panelOpen),
-    }),
-    [],
-  );
-  return [visible, rules];
-}
-
 export function WatchPlayer(props: WatchPlayerProps) {
   const { options, selected, onChoose, onSubtitleChoice } = props;
   const option = options[selected];
@@ -113,7 +91,7 @@ export function WatchPlayer(props: WatchPlayerProps) {
   const [status, setStatus] = useState<PlayerStatus>('idle');
   const [panelOpen, setPanelOpen] = useState(false);
   const [line, setLine] = useState('');
-  const [overlayVisible, overlay] = useOverlay();
+  const [overlayVisible, overlay] = useOverlayVisibility();
   const [hostFullScreen, toggleHostFullScreen, setHostFullScreenOn] = useHostFullScreen(host);
 
   const tracks = option?.file.subtitles ?? [];

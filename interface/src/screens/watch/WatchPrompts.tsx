@@ -2,8 +2,7 @@ import { SignIn } from '@phosphor-icons/react';
 import type { CSSProperties, ReactNode } from 'react';
 import { useNavigationActions } from '../../shell/navigator';
 import { Pressable } from '../../shell/Pressable';
-import { Screen } from '../../shell/Screen';
-import { ErrorState, LoadingState } from '../../shell/StatusStates';
+import { ErrorState, LoadingState, StatusScreen } from '../../shell/StatusStates';
 import { colors, fonts, radius, spacing } from '../../shell/theme';
 import { WATCH_TEXTS } from './texts';
 import { WatchBackButton } from './WatchControls';
@@ -17,26 +16,18 @@ const PRIMARY: CSSProperties = {
   fontFamily: fonts.bold,
 };
 
+const STATUS_BLOCK: CSSProperties = {
+  flexDirection: 'column',
+  padding: `100px ${spacing.md}px ${spacing.lg}px`,
+  boxSizing: 'border-box',
+};
+
 // Every view but the player: the back button over a centred block.
 function StatusView({ onLeave, children }: { onLeave: () => void; children: ReactNode }) {
   return (
-    <Screen>
-      <div
-        style={{
-          position: 'relative',
-          minHeight: '100%',
-          display: 'flex',
-          flexDirection: 'column',
-          alignItems: 'center',
-          justifyContent: 'center',
-          padding: `100px ${spacing.md}px ${spacing.lg}px`,
-          boxSizing: 'border-box',
-        }}
-      >
-        <WatchBackButton onLeave={onLeave} onSurface />
-        {children}
-      </div>
-    </Screen>
+    <StatusScreen back={<WatchBackButton onLeave={onLeave} onSurface />} style={STATUS_BLOCK}>
+      {children}
+    </StatusScreen>
   );
 }
 

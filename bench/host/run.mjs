@@ -1,15 +1,14 @@
 // Desktop host benchmarks, each against a reference measured in the same run:
 //   1. bridge round trip against the web view's own fetch of a tiny scheme file;
 //   2. egress body throughput as the interface reads it (base64 chunks through the bridge with the
-//      next read in flight, handed on as client/hostEgress.ts hands them on), the same with one read
-//      in flight, and as the host's streamed response of its own scheme, each against the web view's
-//      direct fetch of the same URL;
+//      next read in flight, handed on as client/hostEgress.ts hands them on) and the same with one
+//      read in flight, each against the web view's direct fetch of the same URL;
 //   3. start until the home screen is painted with its data (until the last of its pictures in
 //      view arrived), against Chromium --app opening the same interface build on the same devapi;
 //   4. memory (PSS of every process of each side) with the home screen shown, against that Chromium.
 // Each figure is a median of at least five runs, after one warm-up run per side. The session's
 // accessibility bus is running before anything is timed, as it is on a desktop.
-// Run: bench/host/run.sh [ROW...]   (rows: bridge egress streamed chunked start memory; all by default)
+// Run: bench/host/run.sh [ROW...]   (rows: bridge egress chunked start memory; all by default)
 import { execFile } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, statSync, symlinkSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -233,7 +232,7 @@ async function benchEgress(host, origin) {
   // The interface's read is client/hostEgress.ts: base64 chunks through the bridge, two reads in
   // flight, each chunk decoded with the engine's Uint8Array.fromBase64 and handed on through a stream
   // inside a Response of its own; the last byte of a chunk says whether more follow. The same read
-  // with one read in flight, and the host's streamed response of its scheme, are measured beside it.
+  // with one read in flight is measured beside it.
   await host.run(
     `
     const [url, size, done] = arguments;
@@ -264,10 +263,6 @@ async function benchEgress(host, origin) {
       }, { highWaterMark: 0 });
       return (await new Response(stream, { status: 200, headers: [] }).arrayBuffer()).byteLength;
     };
-    const streamed = async () => {
-      const response = await fetch('/__egress/body/' + (await open()), { cache: 'no-store' });
-      return (await response.arrayBuffer()).byteLength;
-    };
     const direct = async () => (await (await fetch(url)).arrayBuffer()).byteLength;
     const rate = async (read) => {
       const t = performance.now();
@@ -277,7 +272,6 @@ async function benchEgress(host, origin) {
     };
     window.__egressBench = {
       interface: () => rate(() => chunks(2)),
-      streamed: () => rate(streamed),
       chunked: () => rate(() => chunks(1)),
       direct: () => rate(direct),
     };
@@ -299,7 +293,7 @@ async function benchEgress(host, origin) {
     for (const [name, seconds] of Object.entries(after)) cpu[name] = seconds - (before[name] ?? 0);
     return { rate, cpu };
   };
-  const reads = ['interface', 'streamed', 'chunked', 'direct'];
+  const reads = ['interface', 'chunked', 'direct'];
   const runs = Object.fromEntries(reads.map((read) => [read, []]));
   await once('direct');
   for (let i = 0; i < RUNS; i++) for (const read of reads) runs[read].push(await once(read));
@@ -323,7 +317,6 @@ async function benchEgress(host, origin) {
       'interface',
       `50 MB body; direct fetch runs ${runsOf(rates.direct, 1)} MB/s, ${cpuNote('direct')}; this read's `,
     ),
-    streamed: row('streamed', 'WebKit reads a scheme response in 8 KiB blocks; '),
     chunked: row('chunked', 'as the interface reads it, but the next read asked for only once the last chunk is in; '),
   };
 }
@@ -412,7 +405,6 @@ async function benchHome(distUrl) {
 const ROWS = {
   bridge: 'bridge round trip (median)',
   egress: 'egress body as the interface reads it',
-  streamed: 'egress body, streamed response of the host scheme',
   chunked: 'egress body in base64 chunks, one read at a time',
   start: 'host start → home painted with its data',
   memory: 'memory with home shown (PSS, all processes)',
@@ -446,7 +438,6 @@ async function main() {
   const rows = {
     bridge: async () => benchBridge(await openHost()),
     egress: async () => (await (egress ??= benchEgress(await openHost(), line))).egress,
-    streamed: async () => (await (egress ??= benchEgress(await openHost(), line))).streamed,
     chunked: async () => (await (egress ??= benchEgress(await openHost(), line))).chunked,
   };
   let home;

@@ -1,5 +1,4 @@
 // The egress core against a real devapi over loopback, without a window.
-#include "egress/body_stream_gtk.hpp"
 #include "egress/egress.hpp"
 #include "platform/linux/glib_executor.hpp"
 #include "support/main_loop.hpp"
@@ -471,58 +470,6 @@ TEST(EgressLeaks, ABodyNobodyReadsIsAbandonedAfterTheIdleLimit) {
     EXPECT_EQ(second->error().category, ErrorCategory::Cancelled);
     EXPECT_TRUE(settles([&] { return egress.live_transfers() == 0; }));
     EXPECT_TRUE(settles([&] { return server.open_connections() == 0; }));
-}
-
-// What a streamed body's read answered: a size, or the error's code.
-struct StreamRead {
-    gssize size = -1;
-    int error = -1;
-};
-
-void on_stream_read(GObject* stream, GAsyncResult* result, gpointer out) {
-    GError* error = nullptr;
-    gssize size = g_input_stream_read_finish(G_INPUT_STREAM(stream), result, &error);
-    static_cast<std::optional<StreamRead>*>(out)->emplace(
-        StreamRead{size, error ? error->code : -1});
-    if (error)
-        g_error_free(error);
-}
-
-TEST(EgressLeaks, AStreamedBodyDroppedByItsReaderEndsTheTransfer) {
-    ScriptedServer server(stalled_answer);
-    platform::GlibExecutor executor(1);
-    Egress egress(build_allow_list("api.cinavo.example", server.port()), executor);
-    auto streamed = [&] {
-        auto id = egress.open({"GET", server.origin() + "/", {}, {}, {}, {}});
-        EXPECT_TRUE(id);
-        EXPECT_TRUE(await<ResponseHead>([&](auto done) { egress.send(id.value(), done); }));
-        return body_stream_new(egress, id.value());
-    };
-    std::vector<char> buffer(65536);
-
-    // The web view cancels the pending read of a body the page aborted.
-    auto stream = streamed();
-    platform::ObjectHandle<GCancellable> cancellable(g_cancellable_new());
-    std::optional<StreamRead> read;
-    g_input_stream_read_async(stream.get(), buffer.data(), buffer.size(), G_PRIORITY_DEFAULT,
-                              cancellable.get(), on_stream_read, &read);
-    ASSERT_TRUE(settles([&] { return read.has_value(); }));
-    EXPECT_EQ(read->size, 1000);
-    read.reset();
-    g_input_stream_read_async(stream.get(), buffer.data(), buffer.size(), G_PRIORITY_DEFAULT,
-                              cancellable.get(), on_stream_read, &read);
-    EXPECT_FALSE(settles([&] { return read.has_value(); }, 300ms));
-    g_cancellable_cancel(cancellable.get());
-    ASSERT_TRUE(settles([&] { return read.has_value(); }));
-    EXPECT_EQ(read->error, G_IO_ERROR_CANCELLED);
-    EXPECT_TRUE(settles([&] { return egress.live_transfers() == 0; }));
-    EXPECT_TRUE(settles([&] { return server.open_connections() == 0; }));
-
-    // A stream let go of without a close or a read ends its body too.
-    stream = streamed();
-    EXPECT_TRUE(settles([&] { return egress.live_transfers() == 1; }));
-    stream.reset();
-    EXPECT_TRUE(settles([&] { return egress.live_transfers() == 0; }));
 }
 
 } // namespace

@@ -75,38 +75,7 @@ TEST_F(EgressThroughTheWindow, AGetIsReadToItsEndFlagAndMatchesTheViewsOwnFetch)
     EXPECT_EQ(direct["digest"], through_host["digest"]);
 }
 
-// Reads the body as the streamed response of the host's own scheme instead of base64 chunks.
-const char* const kStreamThroughEgress = R"js(
-    const done = arguments[arguments.length - 1];
-    const [url] = arguments;
-    const host = window.__CINAVO_HOST__;
-    (async () => {
-        const rid = await host.invoke('http.fetch', { method: 'GET', url, headers: [] });
-        const head = await host.invoke('http.fetch_send', { rid });
-        const response = await fetch('/__egress/body/' + head.rid);
-        const body = await response.arrayBuffer();
-        done({ status: head.status, length: body.byteLength,
-               digest: Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256', body))) });
-    })().catch((error) => done({ failed: String(error) }));)js";
-
-TEST_F(EgressThroughTheWindow, AStreamedBodyMatchesTheViewsOwnFetch) {
-    DevApi devapi;
-    HostSession host = host_admitting(devapi.port());
-    const std::string url = devapi.origin() + "/__dev/bytes?size=3000000";
-    Json streamed = host.execute_async(kStreamThroughEgress, {url});
-    ASSERT_FALSE(streamed.contains("failed")) << streamed;
-    EXPECT_EQ(streamed["length"], 3000000);
-    Json chunked = host.execute_async(kFetchThroughEgress, {url, Json::object()});
-    EXPECT_EQ(streamed["digest"], chunked["digest"]);
-
-    Json unknown = host.execute_async(R"js(
-        const done = arguments[arguments.length - 1];
-        fetch('/__egress/body/987654').then((r) => r.arrayBuffer())
-            .then(() => done('read'), (error) => done('failed'));)js");
-    EXPECT_EQ(unknown, "failed");
-}
-
-TEST_F(EgressThroughTheWindow, ATransferBrokenMidBodyFailsTheReadOnBothPaths) {
+TEST_F(EgressThroughTheWindow, ATransferBrokenMidBodyFailsTheRead) {
     DevApi devapi;
     HostSession host = host_admitting(devapi.port());
     const std::string url = devapi.origin() + "/api/v1/categories";
@@ -121,8 +90,6 @@ TEST_F(EgressThroughTheWindow, ATransferBrokenMidBodyFailsTheReadOnBothPaths) {
 
     Json chunked = host.execute_async(kFetchThroughEgress, {url, Json::object()});
     EXPECT_TRUE(chunked.contains("failed")) << chunked;
-    Json streamed = host.execute_async(kStreamThroughEgress, {url});
-    EXPECT_TRUE(streamed.contains("failed")) << streamed;
 }
 
 TEST_F(EgressThroughTheWindow, A204HasNoBodyAndRedirectsFollowOrFailAsAsked) {
@@ -157,8 +124,8 @@ TEST_F(EgressThroughTheWindow, ARedirectLeavingTheAllowListIsNotFollowed) {
     EXPECT_EQ(outside.connections(500ms), 0);
 }
 
-TEST(EgressCancel, AStreamedBodyThePageAbortsEndsItsTransfer) {
-    // The body's first bytes, then a server that never sends more: the web view's read pends.
+TEST(EgressCancel, ABodyThePageCancelsWhileAReadWaitsEndsItsTransfer) {
+    // The body's first bytes, then a server that never sends more: the next read waits.
     ScriptedServer server([](const std::string&) {
         return "HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\n\r\n" + std::string(1000, 'b');
     });
@@ -168,23 +135,24 @@ TEST(EgressCancel, AStreamedBodyThePageAbortsEndsItsTransfer) {
         const host = window.__CINAVO_HOST__;
         (async () => {
             let firstReads = 0;
+            const waiting = [];
             for (let i = 0; i < 20; i += 1) {
                 const rid = await host.invoke('http.fetch',
                     { method: 'GET', url: arguments[0], headers: [] });
                 const head = await host.invoke('http.fetch_send', { rid });
-                const controller = new AbortController();
-                const response = await fetch('/__egress/body/' + head.rid,
-                    { signal: controller.signal });
-                const reader = response.body.getReader();
-                firstReads += (await reader.read()).value.length > 0 ? 1 : 0;
-                // Half drop the reader, half abort the whole fetch.
-                if (i % 2 === 0) await reader.cancel(); else controller.abort();
+                const first = await host.invoke('http.fetch_read_body', { rid: head.rid });
+                firstReads += atob(first).length > 1 ? 1 : 0;
+                const next = host.invoke('http.fetch_read_body', { rid: head.rid })
+                    .then(() => 'answered', (e) => String(e));
+                await host.invoke('http.fetch_cancel_body', { rid: head.rid });
+                waiting.push(await next);
             }
-            done({ firstReads });
+            done({ firstReads, waiting: [...new Set(waiting)] });
         })().catch((error) => done({ failed: String(error) }));)js",
                                       {server.origin() + "/"});
     ASSERT_FALSE(aborted.contains("failed")) << aborted;
     EXPECT_EQ(aborted["firstReads"], 20);
+    EXPECT_EQ(aborted["waiting"], Json::array({"response body cancelled"}));
     EXPECT_EQ(server.connections(), 20);
     auto deadline = std::chrono::steady_clock::now() + 10s;
     while (server.open_connections() > 0 && std::chrono::steady_clock::now() < deadline)

@@ -91,7 +91,7 @@ int run(Automation automation) {
     g_set_prgname(std::string(identity::kProductName).c_str());
     g_set_application_name(std::string(identity::kProductName).c_str());
 
-    MainWindow window(window_settings(automation), dispatcher, egress);
+    MainWindow window(window_settings(automation), dispatcher);
     window.add_window_operations(dispatcher);
     // Declared after the main window, so an open payment window goes first at the end.
     payment::PaymentWindows payments(window.native());

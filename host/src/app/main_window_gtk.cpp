@@ -53,11 +53,10 @@ Json size_json(int width, int height) {
 
 } // namespace
 
-MainWindow::MainWindow(WindowSettings settings, bridge::Dispatcher& dispatcher,
-                       egress::Egress& egress)
+MainWindow::MainWindow(WindowSettings settings, bridge::Dispatcher& dispatcher)
     : m_settings(std::move(settings)) {
     m_context = create_context(m_settings.automation);
-    assets::register_scheme(m_context.get(), egress);
+    assets::register_scheme(m_context.get());
     if (m_settings.automation == Automation::Allowed)
         g_signal_connect(m_context.get(), "automation-started", G_CALLBACK(on_automation_started),
                          this);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "bridge/dispatcher.hpp"
-#include "egress/egress.hpp"
 #include "platform/linux/gobject_handles.hpp"
 
 #include <map>
@@ -26,7 +25,7 @@ struct WindowSettings {
 // window operations of the grant. Closing it quits the main loop.
 class MainWindow {
 public:
-    MainWindow(WindowSettings settings, bridge::Dispatcher& dispatcher, egress::Egress& egress);
+    MainWindow(WindowSettings settings, bridge::Dispatcher& dispatcher);
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 

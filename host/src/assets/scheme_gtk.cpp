@@ -2,13 +2,11 @@
 
 #include "app/build_config.hpp"
 #include "assets/scheme_router.hpp"
-#include "egress/body_stream_gtk.hpp"
 #include "egress/loopback_port.hpp"
 #include "files/download_answer.hpp"
 #include "files/file_stream_gtk.hpp"
 #include "platform/linux/webkit_handles.hpp"
 
-#include <charconv>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -29,26 +27,6 @@ void set_headers(WebKitURISchemeResponse* response,
     for (const auto& [name, value] : values)
         soup_message_headers_append(headers.get(), name, value);
     webkit_uri_scheme_response_set_http_headers(response, headers.release());
-}
-
-// The body id of an egress body path, or 0.
-std::uint64_t body_id_of(std::string_view path) {
-    if (!path.starts_with(egress::kBodyPathPrefix))
-        return 0;
-    path.remove_prefix(egress::kBodyPathPrefix.size());
-    std::uint64_t id = 0;
-    auto [end, error] = std::from_chars(path.data(), path.data() + path.size(), id);
-    return error == std::errc{} && end == path.data() + path.size() ? id : 0;
-}
-
-void stream_body(WebKitURISchemeRequest* request, egress::Egress& egress, std::uint64_t id) {
-    platform::ObjectHandle<GInputStream> stream = egress::body_stream_new(egress, id);
-    platform::ObjectHandle<WebKitURISchemeResponse> response(
-        webkit_uri_scheme_response_new(stream.get(), -1));
-    webkit_uri_scheme_response_set_content_type(response.get(), "application/octet-stream");
-    set_headers(response.get(),
-                {{"Content-Type", "application/octet-stream"}, {"Cache-Control", "no-store"}});
-    webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 // A finished download, answered with byte ranges so the media element can seek in it.
@@ -79,10 +57,8 @@ void serve_download(WebKitURISchemeRequest* request, std::string_view path) {
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-void on_request(WebKitURISchemeRequest* request, gpointer data) {
+void on_request(WebKitURISchemeRequest* request, gpointer) {
     std::string_view path = webkit_uri_scheme_request_get_path(request);
-    if (auto id = body_id_of(path))
-        return stream_body(request, *static_cast<egress::Egress*>(data), id);
     if (path.starts_with(files::kDownloadsPathPrefix))
         return serve_download(request, path);
     SchemeResponse answer = serve(embedded_files(), webkit_uri_scheme_request_get_uri(request));
@@ -110,9 +86,9 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
 
 } // namespace
 
-void register_scheme(WebKitWebContext* context, egress::Egress& egress) {
+void register_scheme(WebKitWebContext* context) {
     std::string scheme(kScheme);
-    webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_request, &egress, nullptr);
+    webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_request, nullptr, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());

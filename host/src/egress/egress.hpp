@@ -70,8 +70,6 @@ public:
 
     // Transfers that still hold a curl handle, and with it a connection or its buffers.
     std::size_t live_transfers() const;
-    // Expires with the egress; lets an object that may outlive it know when to stop calling.
-    std::weak_ptr<const void> lifetime() const { return m_main; }
 
     struct Worker;
     struct MainSide;

@@ -2,7 +2,7 @@
 // and the most cards mounted at once, for the interface's virtual grid against the same rows all
 // rendered at once (the reference, measured in the same run).
 // Run: node bench/interface/category-grid.mjs [runs]   (needs interface/node_modules and /usr/bin/chromium)
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import {
@@ -104,9 +104,11 @@ async function answerApi(route) {
 async function buildReference(outDir) {
   const root = join(interfaceDir, "node_modules/.cache/cinavo-bench-grid");
   mkdirSync(root, { recursive: true });
+  // The interface's global styles live in the start page.
+  const [styles] = readFileSync(join(interfaceDir, "../assets/index.html"), "utf8").match(/<style>[^]*?<\/style>/);
   writeFileSync(
     join(root, "index.html"),
-    '<!doctype html><html lang="fa"><head><meta charset="utf-8" /></head><body style="margin:0;height:100vh"><div id="root" style="height:100%"></div>' +
+    `<!doctype html><html lang="fa"><head><meta charset="utf-8" />${styles}</head><body style="margin:0;height:100vh"><div id="root" style="height:100%"></div>` +
       '<script type="module" src="./main.tsx"></script></body></html>',
   );
   writeFileSync(
@@ -117,7 +119,6 @@ import { tabContentWidth } from '/src/shell/layoutRules';
 import { NavigatorProvider } from '/src/shell/navigator';
 import { applyThemeVariables, colors, isTvApp } from '/src/shell/theme';
 import { MediaGridRow, useMediaGridLayout } from '/src/shell/VirtualMediaGrid';
-import '/src/shell/global.css';
 
 const items = (window as unknown as { __benchTitles: unknown[] }).__benchTitles.map(mapTitle);
 

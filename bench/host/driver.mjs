@@ -113,6 +113,9 @@ export function memoryOf(pids) {
 // Both sides draw without a GPU: Chromium gets --disable-gpu, the host its counterpart. Left on,
 // WebKit composites through GL, which on this machine is Mesa's software renderer: LLVM in two
 // processes and about 90 MiB of buffers in the web process that no desktop with a GPU pays.
+// Mesa and its LLVM still load in both processes with compositing off (GTK probes GLX visuals
+// when it opens the display, the web process sets up its GL display): about 11 MiB PSS of LLVM
+// in each, which Chromium with --disable-gpu does not load.
 const HOST_ENV = { WEBKIT_DISABLE_COMPOSITING_MODE: '1' };
 
 export async function startHost(binary) {

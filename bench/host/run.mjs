@@ -197,6 +197,11 @@ async function startChromium(url) {
 // --- figures ----------------------------------------------------------------------------------
 const fixed = (value, digits = 2) => value.toFixed(digits);
 const runsOf = (values, digits = 0) => values.map((v) => fixed(v, digits)).join(', ');
+const breakdown = (byName) =>
+  Object.entries(byName)
+    .sort((a, b) => b[1] - a[1])
+    .map(([name, mib]) => `${name} ${Math.round(mib)}`)
+    .join(', ');
 
 async function benchBridge(host) {
   // performance.now() ticks in whole milliseconds here, so calls are timed in batches of 20.

@@ -2,13 +2,14 @@
 // and the most cards mounted at once, for the interface's virtual grid against the same rows all
 // rendered at once (the reference, measured in the same run).
 // Run: node bench/interface/category-grid.mjs [runs]   (needs interface/node_modules and /usr/bin/chromium)
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import {
   alternate,
   buildInterface,
   buildPage,
+  interfaceDir,
   median,
   newWindow,
 } from "./harness.mjs";
@@ -97,13 +98,17 @@ async function answerApi(route) {
 }
 
 // The reference page: the same rows and cards with every row built at once, in a box as wide as the
-// tab content beside the side bar.
+// tab content beside the side bar, with the interface's global styles from the start page.
 function buildReference(outDir) {
+  const [styles] = readFileSync(
+    join(interfaceDir, "../assets/index.html"),
+    "utf8",
+  ).match(/<style>[^]*?<\/style>/);
   return buildPage(
     "cinavo-bench-grid",
     {
       html:
-        '<!doctype html><html lang="fa"><head><meta charset="utf-8" /></head><body style="margin:0;height:100vh"><div id="root" style="height:100%"></div>' +
+        `<!doctype html><html lang="fa"><head><meta charset="utf-8" />${styles}</head><body style="margin:0;height:100vh"><div id="root" style="height:100%"></div>` +
         '<script type="module" src="./main.tsx"></script></body></html>',
       main: `import { createRoot } from 'react-dom/client';
 import { mapTitle } from '/src/client/titles';
@@ -111,7 +116,6 @@ import { tabContentWidth } from '/src/shell/layoutRules';
 import { NavigatorProvider } from '/src/shell/navigator';
 import { applyThemeVariables, colors, isTvApp } from '/src/shell/theme';
 import { MediaGridRow, useMediaGridLayout } from '/src/shell/VirtualMediaGrid';
-import '/src/shell/global.css';
 
 const items = (window as unknown as { __benchTitles: unknown[] }).__benchTitles.map(mapTitle);
 

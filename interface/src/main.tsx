@@ -3,7 +3,6 @@ import { createRoot } from 'react-dom/client';
 import { getAccessPolicy } from './client/accessPolicy';
 import { SCREENS } from './screens/registry';
 import { useAuthStore } from './shell/authStore';
-import './shell/global.css';
 import { createQueryClient } from './shell/queryClient';
 import { RootLayout } from './shell/RootLayout';
 import { EMPTY_STARTUP_PARTS, type StartupParts } from './shell/startupParts';

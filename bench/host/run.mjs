@@ -326,12 +326,6 @@ async function benchEgress(host, origin) {
   };
 }
 
-const breakdown = (byName) =>
-  Object.entries(byName)
-    .sort((a, b) => b[1] - a[1])
-    .map(([name, mib]) => `${name} ${Math.round(mib)}`)
-    .join(', ');
-
 // CPU seconds each process has used so far, summed by process name.
 function cpuByName(pids) {
   const seconds = {};

@@ -1,54 +1,13 @@
 # Sourced by the scripts that make a set of files once into the cache and print its folder
-# (scripts/media.sh, scripts/live-media.sh, bench/remux/media.sh), after they set `here` to their
-# own folder. The folder is PREFIX-HASH under ~/.cache/cinavo, HASH taken from the script, so a
-# changed recipe makes a new set.
-# shellcheck shell=bash disable=SC2016 # single-quoted lines below are script text, not expansions
-
-# The script's text as it read when each script spelled these steps out itself: hashing that
-# keeps the sets made then valid, and a change to any line of a recipe still changes the hash.
-cache_folder_recipe() {
-    local name line word rest prefix=
-    name=$(basename "$0")
-    while IFS= read -r line; do
-        read -r word rest <<<"$line"
-        case "$word" in
-        .) ;;
-        cache_folder_open)
-            prefix=$rest
-            printf '%s\n' \
-                'hash=$(sha256sum "$here/'"$name"'" | cut -c1-12)' \
-                'out="${XDG_CACHE_HOME:-$HOME/.cache}/cinavo/'"$prefix"'-$hash"' \
-                'if [ -f "$out/.complete" ]; then' \
-                '    echo "$out"' \
-                '    exit 0' \
-                'fi'
-            ;;
-        cache_folder_start)
-            printf '%s\n' \
-                'work="$out.partial"' \
-                'rm -rf "$work"' \
-                'mkdir -p "$work'"${rest:+/$rest}"'"' \
-                'ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }'
-            ;;
-        cache_folder_finish)
-            printf '%s\n' 'touch "$work/.complete"' 'rm -rf "$out"' 'mv "$work" "$out"'
-            if [ "$rest" = --prune ]; then
-                printf '%s\n' \
-                    '# Sets made by older recipes are never read again.' \
-                    'find "$(dirname "$out")" -mindepth 1 -maxdepth 1 -name '"'$prefix-*'"' ! -name "'"$prefix"'-$hash" \' \
-                    '    -exec rm -rf {} +'
-            fi
-            printf '%s\n' 'echo "$out"'
-            ;;
-        *) printf '%s\n' "$line" ;;
-        esac
-    done <"$here/$name"
-}
+# (scripts/media.sh, scripts/live-media.sh, bench/remux/media.sh). The folder is PREFIX-HASH
+# under ~/.cache/cinavo, HASH taken from the script and this file, so a changed recipe makes a new
+# set.
+# shellcheck shell=bash
 
 # cache_folder_open PREFIX: prints the folder and ends the script when its set is complete.
 cache_folder_open() {
     cache_folder_prefix=$1
-    hash=$(cache_folder_recipe | sha256sum | cut -c1-12)
+    hash=$(cat "$0" "${BASH_SOURCE[0]}" | sha256sum | cut -c1-12)
     out="${XDG_CACHE_HOME:-$HOME/.cache}/cinavo/$cache_folder_prefix-$hash"
     if [ -f "$out/.complete" ]; then
         echo "$out"

@@ -59,8 +59,10 @@ const VIDEO = `
     video.src = address;
     video.play().catch(() => undefined);
   };
+  const marks = {};
   const adapt = async (url) => {
     const { createDesktopMedia } = await import(chunk);
+    marks.chunk = performance.now();
     return createDesktopMedia(url, () => video.currentTime, play, (error) =>
       errors.push(String((error && error.message) || error)));
   };`;
@@ -74,6 +76,13 @@ const FIRST_FRAME = `
   ${VIDEO}
   (async () => {
     const started = performance.now();
+    // Where the time goes: the adapter's chunk in, the first piece handed to the media source.
+    const append = SourceBuffer.prototype.appendBuffer;
+    SourceBuffer.prototype.appendBuffer = function (data) {
+      marks.append ??= performance.now();
+      return append.call(this, data);
+    };
+    video.addEventListener("loadeddata", () => (marks.data = performance.now()), { once: true });
     const playing = new Promise((resolve) => video.addEventListener("playing", resolve, { once: true }));
     const dispose = side === "remux" ? await adapt(url) : (play(url), () => undefined);
     const outcome = await Promise.race([
@@ -88,7 +97,8 @@ const FIRST_FRAME = `
     video.removeAttribute("src");
     video.load();
     const state = \`readyState \${video.readyState}, time \${video.currentTime}, paused \${video.paused}, buffered \${video.buffered.length ? video.buffered.start(0) + "-" + video.buffered.end(0) : "none"}\`;
-    done(outcome ? { failed: outcome + " (" + state + ")" } : { ms });
+    const steps = Object.fromEntries(Object.entries(marks).map(([name, at]) => [name, at - started]));
+    done(outcome ? { failed: outcome + " (" + state + ")" } : { ms, steps });
   })().catch((error) => done({ failed: String(error) }));`;
 
 const PLAY = `
@@ -123,6 +133,7 @@ async function benchStart(host, chunk, server) {
     direct: `${origin}/media/film-1080p.mp4`,
   };
   const samples = { remux: [], direct: [] };
+  const steps = { remux: [], direct: [] };
   const failures = [];
   // A warm-up run per side, then the sides take turns, each on a freshly loaded page.
   for (let run = 0; run <= RUNS; run++) {
@@ -130,7 +141,10 @@ async function benchStart(host, chunk, server) {
       await freshPage(host);
       const answer = await host.run(FIRST_FRAME, [side, chunk, urls[side]]);
       if (answer.failed) failures.push(`${side}: ${answer.failed}`);
-      else if (run > 0) samples[side].push(answer.ms);
+      else if (run > 0) {
+        samples[side].push(answer.ms);
+        steps[side].push(answer.steps);
+      }
     }
   }
   for (const side of ["remux", "direct"])
@@ -141,6 +155,8 @@ async function benchStart(host, chunk, server) {
   const value = median(samples.remux);
   const reference = median(samples.direct);
   const runs = (side) => samples[side].map(Math.round).join(", ");
+  const step = (side, name) =>
+    Math.round(median(steps[side].map((marks) => marks[name] ?? NaN)));
   return {
     value: Math.round(value),
     unit: "ms",
@@ -150,6 +166,9 @@ async function benchStart(host, chunk, server) {
       `median of the runs that played; adapter runs ${runs("remux")} ms; direct runs ${runs("direct")} ms` +
       `; the Matroska's reader fetched ${mib(fetched("film-1080p.mkv") / (RUNS + 1))} MiB a run, ` +
       `the direct MP4 ${mib(fetched("film-1080p.mp4") / (RUNS + 1))} MiB` +
+      `; adapter steps (medians): chunk in ${step("remux", "chunk")} ms, first piece appended ` +
+      `${step("remux", "append")} ms, first frame's data ${step("remux", "data")} ms; ` +
+      `direct: first frame's data ${step("direct", "data")} ms` +
       (failures.length
         ? `; ${failures.length} runs failed, the first: ${failures[0]}`
         : ""),

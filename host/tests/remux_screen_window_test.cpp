@@ -210,8 +210,7 @@ TEST_F(RemuxWatchScreen, AMatroskaFilmPlaysByItselfWithItsDefaultDubAndPlaysOnAf
     m_host->execute(kCountAppends);
     ASSERT_TRUE(press("تماشا"));
 
-    // Nothing here presses play: the screen starts the player, and the player steps over the few
-    // frames between zero and the first key frame's picture.
+    // Nothing here presses play: the screen starts the player, and the media starts at zero.
     Json started = wait_for([](const Json& s) { return time_of(s) > 3; }, 60s);
     ASSERT_GT(time_of(started), 3) << started;
     EXPECT_TRUE(started["source"].get<std::string>().starts_with("blob:")) << started;
@@ -238,12 +237,7 @@ TEST_F(RemuxWatchScreen, AMatroskaFilmPlaysByItselfWithItsDefaultDubAndPlaysOnAf
 // source, where a page torn down with a live media source has hung WebKit's media pipeline (and
 // with it the web process and every WebDriver command after it). A fresh host every so many
 // entries keeps the web process from growing with every page life.
-//
-// Off: on a loaded machine WebKit's media pipeline deadlocks the web process's main thread in an
-// event it sends down the pipeline (gst_element_send_event, waiting in a pad push), seen while
-// the first entry was starting and while leaving one whose start had stalled; nothing answers
-// after that, and each such entry costs the page-load timeout before the walk takes a new host.
-TEST_F(RemuxWatchScreen, DISABLED_EveryMatroskaTitleAndEpisodeOfTheCataloguePlays) {
+TEST_F(RemuxWatchScreen, EveryMatroskaTitleAndEpisodeOfTheCataloguePlays) {
     constexpr std::size_t kEntriesPerHost = 50;
     Json sources = m_host->execute_async(kCatalogueSources, {m_service->origin()});
     ASSERT_TRUE(sources.is_array()) << sources;

@@ -1,7 +1,8 @@
 // WebKit's media source player can stop where no event reports it, so the player looks at it on its
 // events and on every time tick:
-// - a source fed from a key frame can start a few frames after zero, and WebKit does not step over
-//   that gap by itself;
+// - a source whose media starts a little after the position (audio that begins after the first
+//   picture, a seek onto a key frame's time just before its picture) leaves a gap WebKit does not
+//   step over by itself;
 // - a seek (the step over the gap among them) can be left unfinished, the element waiting at the
 //   new position with the media there buffered and nothing more happening; seeking there again
 //   lets it go on.

@@ -95,10 +95,15 @@ describe('pieces of the two-audio Matroska', () => {
     expect((await openTracks(input)).codecs).toMatch(/^avc1\.[0-9A-F]{6}, mp4a\.40\.2$/i);
   });
 
-  it('tiles the whole file from key frame to key frame, at most 12 seconds a piece, timestamps unchanged', async () => {
+  it('tiles the whole file from key frame to key frame, at most 12 seconds a piece, timestamps unchanged past the first picture', async () => {
     const pieces = await piecesFrom(0);
     const video = pieces.flatMap((piece) => piece.timeline.video);
-    expect(video.map((packet) => packet.timestamp)).toEqual(source.video.map((packet) => packet.timestamp));
+    // All but the file's first picture, which comes a few frames after zero and is shown from zero.
+    expect(source.video[0]?.timestamp).toBeGreaterThan(0);
+    expect(video.map((packet) => packet.timestamp)).toEqual([
+      0,
+      ...source.video.slice(1).map((packet) => packet.timestamp),
+    ]);
     for (const { timeline } of pieces) {
       expect(timeline.video[0]?.key).toBe(true);
       const times = timeline.video.map((packet) => packet.timestamp);
@@ -106,10 +111,11 @@ describe('pieces of the two-audio Matroska', () => {
     }
     expect(pieces.length).toBeGreaterThanOrEqual(Math.ceil(duration / 12));
 
-    // Audio starts at the last frame at or before the first key frame and is put back on its frame
-    // grid: within a millisecond of the file, and every later frame exactly once.
+    // The audio starts with the file's and, like the picture, from zero; it is put back on its frame
+    // grid: within a millisecond of the file, and every frame exactly once.
     const audio = pieces.flatMap((piece) => piece.timeline.audio);
-    const expected = source.audio.slice(source.audio.findLastIndex((time) => time <= (video[0]?.timestamp ?? 0)));
+    const expected = source.audio;
+    expect(expected[0]).toBe(0);
     expect(audio).toHaveLength(expected.length);
     audio.forEach((time, i) => expect(Math.abs(time - (expected[i] ?? NaN))).toBeLessThanOrEqual(0.001));
   });
@@ -130,9 +136,10 @@ describe('pieces of the two-audio Matroska', () => {
     ['exactly on a key frame', 36],
   ])('starts a piece for a cursor %s at the key frame at or before it', async (_case, cursor) => {
     const [piece] = await piecesFrom(cursor, 1);
-    const keyAtOrBefore = source.video.filter((packet) => packet.key && packet.timestamp <= cursor).pop();
-    expect(piece?.timeline.video[0]?.timestamp).toBe(keyAtOrBefore?.timestamp ?? source.video[0]?.timestamp);
-    const audioStart = source.audio.filter((time) => time <= (piece?.timeline.video[0]?.timestamp ?? 0)).pop();
+    const key = source.video.filter((packet) => packet.key && packet.timestamp <= cursor).pop() ?? source.video[0];
+    expect(piece?.timeline.video[0]?.timestamp).toBe(key === source.video[0] ? 0 : key?.timestamp);
+    const audioStart =
+      key === source.video[0] ? source.audio[0] : source.audio.filter((time) => time <= (key?.timestamp ?? 0)).pop();
     expect(Math.abs((piece?.timeline.audio[0] ?? NaN) - (audioStart ?? source.audio[0] ?? NaN))).toBeLessThanOrEqual(
       0.001,
     );

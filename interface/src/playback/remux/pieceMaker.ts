@@ -135,6 +135,7 @@ class PieceEnd {
 export class PieceMaker {
   private carry: Carry | null = null;
   private audioOrigin: number | null = null;
+  private videoOrigin: number | null = null;
   private readonly audioStep: number | null;
   private readonly memory = new PieceMemory();
 
@@ -151,9 +152,10 @@ export class PieceMaker {
   async make(from: number): Promise<Piece | null> {
     const { video, audio } = this.tracks;
     const carry = this.takeCarry(from);
-    const startKey = carry ? null : ((await video.sink.getKeyPacket(from)) ?? (await video.sink.getFirstKeyPacket()));
-    if (!carry && !startKey) throw new RemuxError('Missing keyframe');
+    this.videoOrigin ??= (await video.sink.getFirstKeyPacket())?.timestamp ?? null;
     this.audioOrigin ??= (await audio.sink.getFirstPacket())?.timestamp ?? 0;
+    const startKey = carry ? null : await this.startKeyFor(from);
+    if (!carry && !startKey) throw new RemuxError('Missing keyframe');
 
     const target = new PieceTarget(this.memory);
     const output = new Output({ format: new Mp4OutputFormat({ fastStart: 'fragmented' }), target });
@@ -229,7 +231,9 @@ export class PieceMaker {
     const addUpTo = async (index: number) => {
       for (; added < index && !this.isDisposed(); added++) {
         const packet = read[added];
-        if (packet) await source.add(packet, added === 0 ? { decoderConfig: this.tracks.video.config } : undefined);
+        if (!packet) continue;
+        if (added === 0) await source.add(this.fromZero(packet), { decoderConfig: this.tracks.video.config });
+        else await source.add(packet);
       }
     };
     try {
@@ -264,9 +268,20 @@ export class PieceMaker {
     }
   }
 
+  // The last key frame at or before `from`, else the first; a cursor before the first needs no
+  // look-up in the file's index.
+  private async startKeyFor(from: number): Promise<EncodedPacket | null> {
+    const sink = this.tracks.video.sink;
+    const fromFirst = this.videoOrigin === null || from <= this.videoOrigin;
+    return (fromFirst ? null : await sink.getKeyPacket(from)) ?? (await sink.getFirstKeyPacket());
+  }
+
+  // The piece that holds the file's first picture, shown from zero, takes the audio from its first
+  // packet too, so that the media starts at zero on both tracks.
   private async openAudio(startKey: EncodedPacket | null): Promise<PacketStream> {
     const sink = this.tracks.audio.sink;
-    const start = (await sink.getPacket(startKey?.timestamp ?? 0)) ?? (await sink.getFirstPacket());
+    const fromFirst = !startKey || startKey.timestamp === this.videoOrigin;
+    const start = (fromFirst ? null : await sink.getPacket(startKey.timestamp)) ?? (await sink.getFirstPacket());
     return new PacketStream([], sink.packets(start ?? undefined));
   }
 
@@ -296,6 +311,14 @@ export class PieceMaker {
       stream.close();
       throw error;
     }
+  }
+
+  // A file's first picture often comes a few frames after zero (its B-frames' reordering delay), and
+  // WebKit's player waits at zero for media that never comes rather than step over the gap; the
+  // seek that stepped over it could hang WebKit's media pipeline. So that picture is shown from zero.
+  private fromZero(packet: EncodedPacket): EncodedPacket {
+    if (packet.timestamp !== this.videoOrigin || packet.timestamp <= 0) return packet;
+    return packet.clone({ timestamp: 0, duration: packet.duration + packet.timestamp });
   }
 
   // Matroska keeps whole milliseconds, so AAC frame steps alternate between two lengths and the

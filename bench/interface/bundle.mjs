@@ -85,13 +85,15 @@ function brotliSize(dir, files) {
 }
 
 // Time from navigation start to the frame after #root first holds content (an empty page paints
-// nothing, so first contentful paint cannot serve as the common measure).
+// nothing, so first contentful paint cannot serve as the common measure). Content that is already
+// there when the document has loaded (a render committed while the entry ran) still waits for that
+// frame.
 const PROBE = `
   window.__firstRender = new Promise((resolve) => {
     const watch = () => {
       const root = document.getElementById('root');
       if (!root) return requestAnimationFrame(watch);
-      if (root.firstChild) return resolve(performance.now());
+      if (root.firstChild) return requestAnimationFrame(() => resolve(performance.now()));
       new MutationObserver((_, observer) => { observer.disconnect(); requestAnimationFrame(() => resolve(performance.now())); })
         .observe(root, { childList: true });
     };

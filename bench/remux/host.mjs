@@ -55,11 +55,12 @@ const VIDEO = `
   }, 250);
   const errors = [];
   video.addEventListener("error", () => errors.push("media error " + (video.error && video.error.code)));
+  const marks = {};
   const play = (address) => {
+    marks.source ??= performance.now();
     video.src = address;
     video.play().catch(() => undefined);
   };
-  const marks = {};
   const adapt = async (url) => {
     const { createDesktopMedia } = await import(chunk);
     marks.chunk = performance.now();
@@ -166,7 +167,8 @@ async function benchStart(host, chunk, server) {
       `median of the runs that played; adapter runs ${runs("remux")} ms; direct runs ${runs("direct")} ms` +
       `; the Matroska's reader fetched ${mib(fetched("film-1080p.mkv") / (RUNS + 1))} MiB a run, ` +
       `the direct MP4 ${mib(fetched("film-1080p.mp4") / (RUNS + 1))} MiB` +
-      `; adapter steps (medians): chunk in ${step("remux", "chunk")} ms, first piece appended ` +
+      `; adapter steps (medians): chunk in ${step("remux", "chunk")} ms, media source address ` +
+      `${step("remux", "source")} ms, first piece appended ` +
       `${step("remux", "append")} ms, first frame's data ${step("remux", "data")} ms; ` +
       `direct: first frame's data ${step("direct", "data")} ms` +
       (failures.length

@@ -41,8 +41,8 @@ const ROWS = {
 };
 const GOALS = { start: { most: 1.5 }, memory: { most: 1.1 } };
 
-// Shared by both page scripts: a muted video over the page that steps over the few frames before
-// the first key frame, as the player does, and starts playing once it has an address.
+// Shared by both page scripts: a muted video over the page that steps over a gap before the
+// buffered media, as the player does, and starts playing once it has an address.
 const VIDEO = `
   const video = document.createElement("video");
   video.muted = true;

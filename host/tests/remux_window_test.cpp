@@ -68,8 +68,8 @@ const char* const kStart = R"js(
         const { createDesktopMedia, createStallWatch } = await import(chunk);
         const video = document.createElement('video');
         video.muted = true;
-        // As the player does: step over the few frames between zero and the first key frame, and
-        // seek again where a seek was left unfinished.
+        // As the player does: step over a short gap before the buffered media, and seek again
+        // where a seek was left unfinished.
         const watchStall = createStallWatch(video);
         setInterval(watchStall, 250);
         video.addEventListener('waiting', watchStall);

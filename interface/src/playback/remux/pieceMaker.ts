@@ -135,7 +135,8 @@ class PieceEnd {
 export class PieceMaker {
   private carry: Carry | null = null;
   private audioOrigin: number | null = null;
-  private videoOrigin: number | null = null;
+  // The video track's first key frame, looked up once; undefined until then.
+  private firstKey: EncodedPacket | null | undefined;
   private readonly audioStep: number | null;
   private readonly memory = new PieceMemory();
 
@@ -152,7 +153,7 @@ export class PieceMaker {
   async make(from: number): Promise<Piece | null> {
     const { video, audio } = this.tracks;
     const carry = this.takeCarry(from);
-    this.videoOrigin ??= (await video.sink.getFirstKeyPacket())?.timestamp ?? null;
+    if (this.firstKey === undefined) this.firstKey = await video.sink.getFirstKeyPacket();
     this.audioOrigin ??= (await audio.sink.getFirstPacket())?.timestamp ?? 0;
     const startKey = carry ? null : await this.startKeyFor(from);
     if (!carry && !startKey) throw new RemuxError('Missing keyframe');
@@ -271,16 +272,16 @@ export class PieceMaker {
   // The last key frame at or before `from`, else the first; a cursor before the first needs no
   // look-up in the file's index.
   private async startKeyFor(from: number): Promise<EncodedPacket | null> {
-    const sink = this.tracks.video.sink;
-    const fromFirst = this.videoOrigin === null || from <= this.videoOrigin;
-    return (fromFirst ? null : await sink.getKeyPacket(from)) ?? (await sink.getFirstKeyPacket());
+    const first = this.firstKey ?? null;
+    if (!first || from <= first.timestamp) return first;
+    return (await this.tracks.video.sink.getKeyPacket(from)) ?? first;
   }
 
   // The piece that holds the file's first picture, shown from zero, takes the audio from its first
   // packet too, so that the media starts at zero on both tracks.
   private async openAudio(startKey: EncodedPacket | null): Promise<PacketStream> {
     const sink = this.tracks.audio.sink;
-    const fromFirst = !startKey || startKey.timestamp === this.videoOrigin;
+    const fromFirst = !startKey || startKey.timestamp === this.firstKey?.timestamp;
     const start = (fromFirst ? null : await sink.getPacket(startKey.timestamp)) ?? (await sink.getFirstPacket());
     return new PacketStream([], sink.packets(start ?? undefined));
   }
@@ -317,7 +318,7 @@ export class PieceMaker {
   // WebKit's player waits at zero for media that never comes rather than step over the gap; the
   // seek that stepped over it could hang WebKit's media pipeline. So that picture is shown from zero.
   private fromZero(packet: EncodedPacket): EncodedPacket {
-    if (packet.timestamp !== this.videoOrigin || packet.timestamp <= 0) return packet;
+    if (packet.timestamp !== this.firstKey?.timestamp || packet.timestamp <= 0) return packet;
     return packet.clone({ timestamp: 0, duration: packet.duration + packet.timestamp });
   }
 

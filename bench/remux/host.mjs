@@ -77,9 +77,17 @@ const FIRST_FRAME = `
   ${VIDEO}
   (async () => {
     const started = performance.now();
-    // Where the time goes: the adapter's chunk in, the first piece handed to the media source.
+    // Where the time goes: the adapter's chunk in, the media source open, the first piece handed
+    // to it and taken in.
+    const addBuffer = MediaSource.prototype.addSourceBuffer;
+    MediaSource.prototype.addSourceBuffer = function (type) {
+      marks.open ??= performance.now();
+      return addBuffer.call(this, type);
+    };
     const append = SourceBuffer.prototype.appendBuffer;
     SourceBuffer.prototype.appendBuffer = function (data) {
+      if (marks.append === undefined)
+        this.addEventListener("updateend", () => (marks.updated ??= performance.now()), { once: true });
       marks.append ??= performance.now();
       return append.call(this, data);
     };
@@ -168,8 +176,9 @@ async function benchStart(host, chunk, server) {
       `; the Matroska's reader fetched ${mib(fetched("film-1080p.mkv") / (RUNS + 1))} MiB a run, ` +
       `the direct MP4 ${mib(fetched("film-1080p.mp4") / (RUNS + 1))} MiB` +
       `; adapter steps (medians): chunk in ${step("remux", "chunk")} ms, media source address ` +
-      `${step("remux", "source")} ms, first piece appended ` +
-      `${step("remux", "append")} ms, first frame's data ${step("remux", "data")} ms; ` +
+      `${step("remux", "source")} ms, media source open ${step("remux", "open")} ms, first piece appended ` +
+      `${step("remux", "append")} ms and taken in ${step("remux", "updated")} ms, first frame's data ` +
+      `${step("remux", "data")} ms; ` +
       `direct: first frame's data ${step("direct", "data")} ms` +
       (failures.length
         ? `; ${failures.length} runs failed, the first: ${failures[0]}`

@@ -134,9 +134,10 @@ class PieceEnd {
 // find it, and the next piece starts from what was read ahead instead of looking it up again.
 export class PieceMaker {
   private carry: Carry | null = null;
-  private audioOrigin: number | null = null;
-  // The video track's first key frame, looked up once; undefined until then.
+  // The video track's first key frame and the audio track's first packet, each looked up once;
+  // undefined until then.
   private firstKey: EncodedPacket | null | undefined;
+  private firstAudio: EncodedPacket | null | undefined;
   private readonly audioStep: number | null;
   private readonly memory = new PieceMemory();
 
@@ -154,7 +155,7 @@ export class PieceMaker {
     const { video, audio } = this.tracks;
     const carry = this.takeCarry(from);
     if (this.firstKey === undefined) this.firstKey = await video.sink.getFirstKeyPacket();
-    this.audioOrigin ??= (await audio.sink.getFirstPacket())?.timestamp ?? 0;
+    if (this.firstAudio === undefined) this.firstAudio = await audio.sink.getFirstPacket();
     const startKey = carry ? null : await this.startKeyFor(from);
     if (!carry && !startKey) throw new RemuxError('Missing keyframe');
 
@@ -282,7 +283,7 @@ export class PieceMaker {
   private async openAudio(startKey: EncodedPacket | null): Promise<PacketStream> {
     const sink = this.tracks.audio.sink;
     const fromFirst = !startKey || startKey.timestamp === this.firstKey?.timestamp;
-    const start = (fromFirst ? null : await sink.getPacket(startKey.timestamp)) ?? (await sink.getFirstPacket());
+    const start = (fromFirst ? null : await sink.getPacket(startKey.timestamp)) ?? this.firstAudio;
     return new PacketStream([], sink.packets(start ?? undefined));
   }
 
@@ -327,7 +328,7 @@ export class PieceMaker {
   // track's first packet, gives clean fragments.
   private onGrid(packet: EncodedPacket): EncodedPacket {
     const step = this.audioStep;
-    const origin = this.audioOrigin ?? 0;
+    const origin = this.firstAudio?.timestamp ?? 0;
     if (step === null) return packet;
     const timestamp = origin + Math.round((packet.timestamp - origin) / step) * step;
     return packet.clone({ timestamp, duration: step });

@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import { contentSecurityPolicy, resolveBuildSettings } from './build-settings';
+import { contentSecurityPolicy, defineBuildSettings, resolveBuildSettings, serviceMeta } from './build-settings';
 
 describe('build settings', () => {
   it.each([
@@ -59,5 +59,19 @@ describe('build settings', () => {
     const policy = contentSecurityPolicy(resolveBuildSettings({ CINAVO_PROFILE: 'release' }), []);
     expect(policy).toContain("connect-src 'self' https://api.cinavo.example https://api.github.com;");
     expect(policy).not.toMatch(/127\.0\.0\.1|localhost|\*|unsafe/);
+  });
+
+  it.each([
+    [{}, '<meta name="cinavo-service" content="http://127.0.0.1:8080" />', 'true'],
+    [
+      { CINAVO_DEVAPI_ORIGIN: 'http://127.0.0.1:4321' },
+      '<meta name="cinavo-service" content="http://127.0.0.1:4321" />',
+      'true',
+    ],
+    [{ CINAVO_PROFILE: 'release' }, '', 'false'],
+  ])('lets the start page of %j name its service only outside release builds', (env, meta, fromPage) => {
+    const settings = resolveBuildSettings(env);
+    expect(serviceMeta(settings)).toBe(meta);
+    expect(defineBuildSettings(settings).__CINAVO_SERVICE_FROM_PAGE__).toBe(fromPage);
   });
 });

@@ -56,7 +56,15 @@ export function defineBuildSettings(settings: BuildSettings): Record<string, str
     __CINAVO_GITHUB_API_ORIGIN__: JSON.stringify(settings.githubApiOrigin),
     __CINAVO_GITHUB_WEB_ORIGIN__: JSON.stringify(settings.githubWebOrigin),
     __CINAVO_APP_VARIANT__: JSON.stringify(settings.appVariant),
+    __CINAVO_SERVICE_FROM_PAGE__: JSON.stringify(settings.profile !== 'release'),
   };
+}
+
+// Local and dev start pages name their service, so that a test host can point the embedded
+// interface at the devapi its suite started on a free port; a release page names none.
+export function serviceMeta(settings: BuildSettings): string {
+  if (settings.profile === 'release') return '';
+  return `<meta name="cinavo-service" content="${new URL(settings.apiBaseUrl).origin}" />`;
 }
 
 // The policy of the app's own pages: they load and reach only their own files and the origins the

@@ -6,11 +6,13 @@ import {
   contentSecurityPolicy,
   defineBuildSettings,
   resolveBuildSettings,
+  serviceMeta,
   type BuildSettings,
 } from './build-settings.ts';
 
 // The policy goes right after the character set in the built start page, so it covers everything
-// that follows, and names the page's inline styles by their final (minified) text. The dev server
+// that follows, and names the page's inline styles by their final (minified) text; the service's
+// address follows it. The dev server
 // is left without one: it injects an inline preamble and styles and talks HMR over a socket.
 function contentSecurityPolicyMeta(settings: BuildSettings): Plugin {
   const charset = /<meta charset="utf-8" \/>/;
@@ -24,8 +26,10 @@ function contentSecurityPolicyMeta(settings: BuildSettings): Plugin {
         const hashes = [...html.matchAll(/<style>([^<]*)<\/style>/g)].map(([, css = '']) =>
           createHash('sha256').update(css).digest('base64'),
         );
-        const meta = `<meta http-equiv="Content-Security-Policy" content="${contentSecurityPolicy(settings, hashes)}" />`;
-        return html.replace(charset, (declaration) => `${declaration}\n    ${meta}`);
+        const policy = `<meta http-equiv="Content-Security-Policy" content="${contentSecurityPolicy(settings, hashes)}" />`;
+        const service = serviceMeta(settings);
+        const metas = service ? `${policy}\n    ${service}` : policy;
+        return html.replace(charset, (declaration) => `${declaration}\n    ${metas}`);
       },
     },
   };

@@ -21,10 +21,7 @@ if [ -f interface/package.json ]; then
     run_suite "interface type-check" npm --prefix interface run --silent typecheck
     run_suite "interface lint" npm --prefix interface run --silent lint
 fi
-# The window suites drive WebKit's media pipeline, which now and then stalls a first playback or
-# hangs its web process inside GStreamer while a seek is sent; a test that fails runs up to twice
-# more, and its failures stay in the log.
-run_suite "native (ctest)" ctest --test-dir build --output-on-failure -j2 --timeout 600 --repeat until-pass:3
+run_suite "native (ctest)" ctest --test-dir build --output-on-failure -j2 --timeout 600
 run_suite "devapi and host units under AddressSanitizer and UndefinedBehaviorSanitizer" scripts/test-sanitized.sh
 if [ -f interface/package.json ]; then
     run_suite "interface unit" npm --prefix interface run --silent test:unit

@@ -22,7 +22,7 @@ namespace {
 using namespace testing_support;
 namespace fs = std::filesystem;
 
-const std::string kHost = CINAVO_HOST_BINARY;
+const std::string kHost = CINAVO_TEST_HOST_BINARY;
 const std::string kSeries = "cinavo://localhost/title/caspian-nights";
 const std::string kFilm = "cinavo://localhost/title/the-silent-river";
 const std::string kDownloadsTab = "cinavo://localhost/downloads";
@@ -78,7 +78,8 @@ const std::string kPage = R"js(
     const press = async (label, root) => (await until(() => control(label, root), label)).click();
     const cards = () => [...document.querySelectorAll('article')].filter(shown);
     const stored = () => JSON.parse(localStorage.getItem('cinavo.downloads.v1') || '[]');
-    const api = (path, init = {}) => fetch('http://127.0.0.1:8080' + path, {
+    const service = document.querySelector('meta[name="cinavo-service"]').content;
+    const api = (path, init = {}) => fetch(service + path, {
         ...init, headers: { 'Content-Type': 'application/json', Accept: 'application/json',
                             ...(init.headers || {}) } }).then((r) => r.json());
     const signIn = async (email, password) => {
@@ -170,7 +171,7 @@ bool has(const Json& text, const std::string& part) {
     return text.is_string() && text.get<std::string>().find(part) != std::string::npos;
 }
 
-class DownloadsWindow : public LocalServiceTest {
+class DownloadsWindow : public testing::Test {
 protected:
     void SetUp() override { fs::remove_all(downloads_folder()); }
 
@@ -179,13 +180,16 @@ protected:
         m_devapi.reset();
     }
 
-    // Skipped at once when the port is taken.
-    void start_devapi() { m_devapi = local_service(std::chrono::seconds(0)); }
+    // The hosts opened from now on stay pointed at this devapi, also once it has gone.
+    void start_devapi() {
+        m_devapi = own_devapi(SampleMedia::generated);
+        m_host_environment = pointed_at(*m_devapi);
+    }
 
     // A new host each time: opening again is quitting and starting the program again.
     HostSession& open(const std::string& url) {
         m_session.reset();
-        m_session.emplace(kHost);
+        m_session.emplace(kHost, m_host_environment);
         m_session->navigate(url);
         return *m_session;
     }
@@ -198,13 +202,12 @@ protected:
     }
 
     std::unique_ptr<DevApi> m_devapi;
+    Environment m_host_environment;
     std::optional<HostSession> m_session;
 };
 
 TEST_F(DownloadsWindow, ASubscriberDownloadsAnEpisodePausesQuitsResumesAndWatchesItOffline) {
     start_devapi();
-    if (IsSkipped())
-        return;
     start_clean();
     HostSession* host = &open(kDownloadsTab);
     run_page(*host, R"js(run(async () => {
@@ -288,8 +291,6 @@ TEST_F(DownloadsWindow, ASubscriberDownloadsAnEpisodePausesQuitsResumesAndWatche
 // address would end the first transfer before the kill.
 TEST_F(DownloadsWindow, AKilledHostLeavesTwoStoppedDownloadsThatResumeWhereTheyWere) {
     start_devapi();
-    if (IsSkipped())
-        return;
     start_clean();
     HostSession* host = &open(kDownloadsTab);
     run_page(*host, R"js(run(async () => {
@@ -361,8 +362,6 @@ TEST_F(DownloadsWindow, AKilledHostLeavesTwoStoppedDownloadsThatResumeWhereTheyW
 
 TEST_F(DownloadsWindow, TheDownloadRightHasItsOwnRule) {
     start_devapi();
-    if (IsSkipped())
-        return;
     start_clean();
     HostSession* host = &open(kDownloadsTab);
     run_page(*host, R"js(run(async () => {

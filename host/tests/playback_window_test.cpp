@@ -14,21 +14,22 @@ namespace {
 using namespace std::chrono_literals;
 using namespace testing_support;
 
-const std::string kHost = CINAVO_HOST_BINARY;
 // Its 480p archive file is an MP4 the web view plays from a signed address.
 const std::string kFilm = "the-stone-choir";
 
-// A devapi already running on the local service port is used as it is, otherwise one is started
-// with the generated media.
+// The test's own devapi with the generated media, and the test host pointed at it.
 class LocalService {
 public:
-    LocalService() : m_service(devapi_unless_running(SampleMedia::generated)) {}
+    LocalService() : m_service(own_devapi(SampleMedia::generated)) {}
+
+    HostSession start_host() {
+        return HostSession(CINAVO_TEST_HOST_BINARY, pointed_at(*m_service));
+    }
 
     // A fresh account with a paid one-month plan, signed in; its token.
     std::string subscriber_token(HostSession& host) {
         Json token = host.execute_async(R"js(
-            const done = arguments[arguments.length - 1];
-            const service = 'http://127.0.0.1:8080';
+            const [service, done] = arguments;
             const post = (path, body, token) => fetch(service + path, {method: 'POST',
                 headers: Object.assign({'Content-Type': 'application/json', Accept: 'application/json'},
                                        token ? {Authorization: 'Bearer ' + token} : {}),
@@ -43,8 +44,9 @@ public:
                     gateway: 'payping', return_url: 'cinavo://subscription/result'}, token);
                 await post('/__dev/payments/' + started.data.payment.id + '/settle', {status: 'paid'});
                 return token;
-            })().then(done, () => done(null));)js");
-        EXPECT_TRUE(token.is_string()) << "the devapi on port 8080 made no subscriber";
+            })().then(done, () => done(null));)js",
+                                        {m_service->origin()});
+        EXPECT_TRUE(token.is_string()) << "the devapi made no subscriber";
         return token.is_string() ? token.get<std::string>() : std::string{};
     }
 
@@ -77,13 +79,14 @@ bool press(HostSession& host, const std::string& label) {
 Json video_state(HostSession& host) {
     return host.execute(R"js(
         const video = document.querySelector('video');
-        return video ? {ready: video.readyState, time: video.currentTime, source: video.currentSrc}
+        return video ? {ready: video.readyState, time: video.currentTime, source: video.currentSrc,
+                        paused: video.paused, mediaError: video.error && video.error.code}
                      : null;)js");
 }
 
 TEST(PlaybackWindow, ASubscriberPlaysAnArchiveFilmAndTheButtonTogglesFullScreen) {
     LocalService service;
-    HostSession host(kHost);
+    HostSession host = service.start_host();
     const std::string token = service.subscriber_token(host);
     ASSERT_FALSE(token.empty());
     ASSERT_EQ(host.invoke("set_access_token", {{"token", token}}), Json({{"ok", nullptr}}));
@@ -101,6 +104,7 @@ TEST(PlaybackWindow, ASubscriberPlaysAnArchiveFilmAndTheButtonTogglesFullScreen)
         std::this_thread::sleep_for(100ms);
     }
     ASSERT_TRUE(state.is_object()) << "no player";
+    ASSERT_GT(state["time"].get<double>(), 0.5) << "the film did not start: " << state;
     EXPECT_NE(
         state["source"].get<std::string>().find("/media/archive/" + kFilm + "/dubbed-480p.mp4?"),
         std::string::npos)

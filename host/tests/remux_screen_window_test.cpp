@@ -2,8 +2,7 @@
 // a film from its title page and it plays by itself through the remux adapter, with the dub the
 // file flags as default; a seek past the converted media plays on; and every title and episode
 // of the catalogue opens on its Matroska file and plays (or, for the video-only sample, says it
-// cannot). The local build's interface talks to 127.0.0.1:8080, so these tests start their own
-// devapi there once the port is free.
+// cannot). The test host is pointed at a devapi of the test's own.
 #include "support/local_service.hpp"
 
 #include <chrono>
@@ -145,9 +144,7 @@ const char* const kCatalogueSources = R"js(
 class RemuxWatchScreen : public LocalServiceTest {
 protected:
     void SetUp() override {
-        start_service_and_host(CINAVO_HOST_BINARY);
-        if (IsSkipped())
-            return;
+        start_service_and_host(CINAVO_TEST_HOST_BINARY);
         Json account = m_host->execute_async(kMakeSubscriber, {m_service->origin()});
         ASSERT_FALSE(account.contains("failed")) << account;
 
@@ -164,7 +161,7 @@ protected:
 
     void start_host() {
         m_host.reset();
-        m_host = std::make_unique<HostSession>(CINAVO_HOST_BINARY);
+        m_host = std::make_unique<HostSession>(CINAVO_TEST_HOST_BINARY, pointed_at(*m_service));
         m_host->navigate("cinavo://localhost/");
         m_host->wait_for_document();
     }

@@ -1,8 +1,6 @@
 // The remux adapter inside the real host: the page loads the adapter's own chunk, hands it a
 // media address of the service and plays what it answers in a video element. Media addresses
-// must be on the service's origin, which the local build fixes at 127.0.0.1:8080, so these tests
-// start their own service there once the port is free, and are skipped while something else
-// keeps holding it.
+// must be on the service's origin, so these tests point the test host at a devapi of their own.
 #include "support/local_service.hpp"
 
 #include <chrono>
@@ -120,9 +118,7 @@ protected:
     void SetUp() override {
         m_chunk = adapter_chunk();
         ASSERT_FALSE(m_chunk.empty()) << "the interface build has no desktop-media chunk";
-        start_service_and_host(CINAVO_HOST_BINARY);
-        if (IsSkipped())
-            return;
+        start_service_and_host(CINAVO_TEST_HOST_BINARY);
         m_media = m_host->execute_async(kFindMedia, {m_service->origin()});
         ASSERT_FALSE(m_media.contains("failed")) << m_media;
         ASSERT_EQ(m_media["sizes"].size(), 2u) << m_media;

@@ -127,15 +127,19 @@ TEST(StartPagePolicy, NamesTheLoopbackPortTheHostAdmits) {
     const std::string page =
         R"(<meta charset="utf-8" /><meta http-equiv="Content-Security-Policy" content="img-src )"
         R"('self' http://127.0.0.1:80; connect-src 'self' http://127.0.0.1:8080 )"
-        R"(http://127.0.0.1:80" /><script src="http://127.0.0.1:80/x.js"></script>)";
+        R"(http://127.0.0.1:80" /><meta name="cinavo-service" content="http://127.0.0.1:80" />)"
+        R"(<script src="http://127.0.0.1:80/x.js"></script>)";
     EXPECT_EQ(with_loopback_port(page, 80, 80), page);
     EXPECT_EQ(
         with_loopback_port(page, 80, 4321),
         R"(<meta charset="utf-8" /><meta http-equiv="Content-Security-Policy" content="img-src )"
         R"('self' http://127.0.0.1:4321; connect-src 'self' http://127.0.0.1:8080 )"
-        R"(http://127.0.0.1:4321" /><script src="http://127.0.0.1:80/x.js"></script>)");
+        R"(http://127.0.0.1:4321" /><meta name="cinavo-service" content="http://127.0.0.1:4321" />)"
+        R"(<script src="http://127.0.0.1:80/x.js"></script>)");
     for (const std::string other :
-         {"<p>no policy</p>", R"(http-equiv="Content-Security-Policy" content="x)"})
+         {"<p>no policy</p>", R"(http-equiv="Content-Security-Policy" content="x)",
+          R"(<meta name="cinavo-service" content="http://127.0.0.1:8080" />)",
+          R"(<meta name="cinavo-service" content="http://127.0.0.1:80)"})
         EXPECT_EQ(with_loopback_port(other, 80, 4321), other);
 }
 

@@ -1,5 +1,5 @@
-// The update strip of the real host against the devapi's release listing: the local build's page
-// asks the devapi on port 8080 for releases, and the host hands the installer address to a
+// The update strip of the real host against the devapi's release listing: the test host's page
+// asks the test's own devapi for releases, and the host hands the installer address to a
 // recorder script standing in for the system's URL opener.
 #include "support/local_service.hpp"
 
@@ -17,8 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 using namespace testing_support;
 
-const std::string kDownloadPrefix =
-    kLocalServiceOrigin + "/dovrel-maker/cinavo-releases/releases/download/v";
+const std::string kDownloadPath = "/dovrel-maker/cinavo-releases/releases/download/v";
 
 const std::string kCaption = "سیناوو 1.0.2";
 const std::string kNewer = "نسخهٔ جدید 1.0.3 آماده است";
@@ -27,23 +26,18 @@ const std::string kLater = "بعداً";
 const std::string kCheck = "بررسی به‌روزرسانی";
 const std::string kUpToDate = "نسخهٔ شما به‌روز است.";
 
-// The listing the devapi on port 8080 serves (a running one is used as it is), set to a named
-// fixture for one test and back to its default afterwards.
+// The listing the test's own devapi serves, set to a named fixture.
 class ReleaseListing {
 public:
-    ReleaseListing() : m_service(devapi_unless_running(SampleMedia::none)) {}
-    ~ReleaseListing() {
-        command_output("curl -sS -X DELETE " + kLocalServiceOrigin + "/__dev/releases");
-    }
-    ReleaseListing(const ReleaseListing&) = delete;
-    ReleaseListing& operator=(const ReleaseListing&) = delete;
+    ReleaseListing() : m_service(own_devapi(SampleMedia::none)) {}
 
     void use(const std::string& fixture) {
-        std::string answer = command_output("curl -sS -X POST " + kLocalServiceOrigin +
+        std::string answer = command_output("curl -sS -X POST " + m_service->origin() +
                                             "/__dev/releases/fixture/" + fixture);
         ASSERT_NE(answer.find("\"success\":true"), std::string::npos)
             << "the devapi refused the release fixture " << fixture << ": " << answer;
     }
+    const DevApi& service() const { return *m_service; }
 
 private:
     std::unique_ptr<DevApi> m_service;
@@ -100,14 +94,10 @@ void press(HostSession& host, const std::string& label) {
 
 class UpdateStrip : public testing::Test {
 protected:
-    void SetUp() override {
-        if (testing_support::devapi_binary().empty())
-            GTEST_SKIP() << "this build has no devapi";
-    }
-
     HostSession start_host() {
         return HostSession(CINAVO_TEST_HOST_BINARY,
-                           {{"CINAVO_TEST_URL_OPENER", m_opener.path().string()}});
+                           pointed_at(m_listing.service(),
+                                      {{"CINAVO_TEST_URL_OPENER", m_opener.path().string()}}));
     }
 
     ReleaseListing m_listing;
@@ -121,7 +111,8 @@ TEST_F(UpdateStrip, AnnouncesANewerReleaseHandsItsInstallerOverAndHidesItUntilAC
     ASSERT_TRUE(page_shows(host, kNewer));
 
     press(host, kDownload);
-    EXPECT_EQ(m_opener.calls_after_waiting(), kDownloadPrefix + "1.0.3/Cinavo_1.0.3_amd64.deb|\n");
+    EXPECT_EQ(m_opener.calls_after_waiting(),
+              m_listing.service().origin() + kDownloadPath + "1.0.3/Cinavo_1.0.3_amd64.deb|\n");
     EXPECT_TRUE(page_shows(host, kDownload));
 
     press(host, kLater);

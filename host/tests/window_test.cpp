@@ -28,22 +28,27 @@ Json ok(const Json& value) {
 }
 
 // The interface restores the session when it starts and discards a stored token that the
-// service refuses or cannot be asked about. A test that keeps a token across page loads
-// therefore stores one that the local build's service (the devapi on port 8080) accepts; an
-// already running devapi there is used as it is.
+// service refuses or cannot be asked about. A test that keeps a token across page loads therefore
+// runs the test host against a devapi of its own and stores a token that this devapi accepts.
 class AcceptedTokens {
 public:
-    AcceptedTokens() : m_service(devapi_unless_running(SampleMedia::none)) {}
+    AcceptedTokens() : m_service(own_devapi(SampleMedia::none)) {}
+
+    HostSession start_host() {
+        return HostSession(CINAVO_TEST_HOST_BINARY, pointed_at(*m_service));
+    }
+    const std::string& origin() const { return m_service->origin(); }
 
     std::string sign_in(HostSession& host) {
         Json token = host.execute_async(R"js(
-            const done = arguments[arguments.length - 1];
-            fetch('http://127.0.0.1:8080/api/v1/auth/token', {method: 'POST',
+            const [service, done] = arguments;
+            fetch(service + '/api/v1/auth/token', {method: 'POST',
                 headers: {'Content-Type': 'application/json', Accept: 'application/json'},
                 body: JSON.stringify({email: 'user@cinavo.test', password: 'cinavo-user-1',
                                       device_name: 'host test'})})
-                .then((r) => r.json()).then((b) => done(b.data.access_token), () => done(null));)js");
-        EXPECT_TRUE(token.is_string()) << "the devapi on port 8080 did not sign the seed user in";
+                .then((r) => r.json()).then((b) => done(b.data.access_token), () => done(null));)js",
+                                        {origin()});
+        EXPECT_TRUE(token.is_string()) << "the devapi did not sign the seed user in";
         return token.is_string() ? token.get<std::string>() : std::string{};
     }
 
@@ -55,7 +60,7 @@ TEST(HostWindow, TokenCommandsRoundTripAndSurviveARestart) {
     AcceptedTokens tokens;
     std::string kept;
     {
-        HostSession host(kHost);
+        HostSession host = tokens.start_host();
         kept = tokens.sign_in(host);
         EXPECT_EQ(host.invoke("get_access_token"), ok(nullptr));
         EXPECT_EQ(host.invoke("clear_access_token"), ok(nullptr));
@@ -71,7 +76,7 @@ TEST(HostWindow, TokenCommandsRoundTripAndSurviveARestart) {
         }
         EXPECT_EQ(host.invoke("get_access_token"), ok(kept));
     }
-    HostSession restarted(kHost);
+    HostSession restarted = tokens.start_host();
     EXPECT_EQ(restarted.invoke("get_access_token"), ok(kept));
     EXPECT_EQ(restarted.invoke("clear_access_token"), ok(nullptr));
     EXPECT_EQ(restarted.invoke("get_access_token"), ok(nullptr));
@@ -79,7 +84,7 @@ TEST(HostWindow, TokenCommandsRoundTripAndSurviveARestart) {
 
 TEST(HostWindow, SigningInKeepsTheTokenInTheKeyringAndOutOfWebStorage) {
     AcceptedTokens service;
-    HostSession host(kHost);
+    HostSession host = service.start_host();
     host.navigate("cinavo://localhost/login");
     host.wait_for_document();
     EXPECT_EQ(host.execute_async(R"js(
@@ -351,7 +356,7 @@ TEST(HostWindow, ShowsTheBackgroundColourBeforeThePagePaints) {
 // The host turns on WebKitGTK's own HLS, so the live player hands it the playlist directly.
 TEST(HostWindow, ALiveChannelPlays) {
     AcceptedTokens service;
-    HostSession host(kHost);
+    HostSession host = service.start_host();
     host.navigate("cinavo://localhost/tv/cinavo-news-1");
     host.wait_for_document();
     Json played = host.execute_async(R"js(
@@ -455,7 +460,7 @@ bool in_comments(HostSession& host, const std::string& action, const std::string
 bool add_approved_comment(HostSession& host, const std::string& token, const std::string& slug) {
     return host.execute_async(R"js(
         const [token, slug, done] = arguments;
-        const service = 'http://127.0.0.1:8080';
+        const service = document.querySelector('meta[name="cinavo-service"]').content;
         const post = (path, body, headers) => fetch(service + path, {method: 'POST',
             headers: Object.assign({'Content-Type': 'application/json', Accept: 'application/json'},
                                    headers), body: JSON.stringify(body)}).then((r) => r.json());
@@ -474,7 +479,7 @@ TEST(HostWindow, CommentsPageAndTakeACommentAndAReply) {
     const std::string submitted =
         "نظر شما ثبت شد و پس از تأیید نمایش داده می‌شود.";
     AcceptedTokens service;
-    HostSession host(kHost);
+    HostSession host = service.start_host();
     const std::string token = service.sign_in(host);
     ASSERT_FALSE(token.empty());
     ASSERT_EQ(host.invoke("set_access_token", {{"token", token}}), ok(nullptr));
@@ -544,7 +549,7 @@ TEST(HostWindow, AReloadOnAClientRouteIsAnsweredWithTheStartPage) {
 
 TEST(HostWindow, ForeignFramesAndPagesNeverLoadInTheView) {
     AcceptedTokens tokens;
-    HostSession host(kHost);
+    HostSession host = tokens.start_host();
     SilentListener foreign;
     const std::string foreign_url = "http://127.0.0.1:" + std::to_string(foreign.port()) + "/";
     const std::string kept = tokens.sign_in(host);
@@ -574,7 +579,7 @@ TEST(HostWindow, ForeignFramesAndPagesNeverLoadInTheView) {
 // beacons and sockets reach the local service and nothing else.
 TEST(HostWindow, ThePagePolicyAdmitsTheServiceAndRefusesEveryOtherOrigin) {
     AcceptedTokens service;
-    HostSession host(kHost);
+    HostSession host = service.start_host();
     SilentListener foreign;
     Json outcome = host.execute_async(
         R"js(
@@ -603,7 +608,7 @@ TEST(HostWindow, ThePagePolicyAdmitsTheServiceAndRefusesEveryOtherOrigin) {
                      settle(image(service + '/images/poster-01.png'))])
             .then(([service, fetched, imaged, socketed]) => setTimeout(() => done({service,
                 fetched, imaged, socketed, blocked}), 500));)js",
-        {"http://127.0.0.1:8080", "http://127.0.0.1:" + std::to_string(foreign.port())});
+        {service.origin(), "http://127.0.0.1:" + std::to_string(foreign.port())});
     EXPECT_EQ(outcome["service"], "reached") << outcome;
     EXPECT_EQ(outcome["fetched"], "refused") << outcome;
     EXPECT_EQ(outcome["imaged"], "refused") << outcome;

@@ -2,6 +2,7 @@ declare const __CINAVO_API_BASE_URL__: string;
 declare const __CINAVO_GITHUB_API_ORIGIN__: string;
 declare const __CINAVO_GITHUB_WEB_ORIGIN__: string;
 declare const __CINAVO_APP_VARIANT__: string;
+declare const __CINAVO_SERVICE_FROM_PAGE__: boolean;
 
 declare module '*.woff2' {
   const url: string;

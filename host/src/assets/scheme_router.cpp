@@ -58,6 +58,31 @@ bool ends_with_extension(std::string_view path, std::string_view extension) {
     return path.size() > extension.size() && path.ends_with(extension);
 }
 
+// Renames the whole origin `built` inside one attribute value of the page, found by what precedes
+// it.
+void rename_origin_in(std::string& page, std::string_view attribute, const std::string& built,
+                      const std::string& named) {
+    const auto start = page.find(attribute);
+    if (start == std::string::npos)
+        return;
+    const auto content = start + attribute.size();
+    const auto end = page.find('"', content);
+    if (end == std::string::npos)
+        return;
+    std::string value = page.substr(content, end - content);
+    for (auto at = value.find(built); at != std::string::npos; at = value.find(built, at)) {
+        const auto after = at + built.size();
+        // Only a whole origin: port 80 must not rewrite the origin on port 8080.
+        if (after < value.size() && value[after] != ' ' && value[after] != ';') {
+            at = after;
+            continue;
+        }
+        value.replace(at, built.size(), named);
+        at += named.size();
+    }
+    page.replace(content, end - content, value);
+}
+
 } // namespace
 
 const EmbeddedFile* find_file(std::span<const EmbeddedFile> table, std::string_view uri_path) {
@@ -113,28 +138,13 @@ SchemeResponse serve(std::span<const EmbeddedFile> table, std::string_view uri) 
 }
 
 std::string with_loopback_port(std::string page, int built_port, int port) {
-    constexpr std::string_view kPolicy = R"(http-equiv="Content-Security-Policy" content=")";
-    const auto start = page.find(kPolicy);
-    if (start == std::string::npos || built_port == port)
-        return page;
-    const auto content = start + kPolicy.size();
-    const auto end = page.find('"', content);
-    if (end == std::string::npos)
+    if (built_port == port)
         return page;
     const std::string built = "http://127.0.0.1:" + std::to_string(built_port);
-    std::string policy = page.substr(content, end - content);
-    for (auto at = policy.find(built); at != std::string::npos; at = policy.find(built, at)) {
-        const auto after = at + built.size();
-        // Only a whole origin: port 80 must not rewrite the origin on port 8080.
-        if (after < policy.size() && policy[after] != ' ' && policy[after] != ';') {
-            at = after;
-            continue;
-        }
-        const std::string named = "http://127.0.0.1:" + std::to_string(port);
-        policy.replace(at, built.size(), named);
-        at += named.size();
-    }
-    return page.replace(content, end - content, policy);
+    const std::string named = "http://127.0.0.1:" + std::to_string(port);
+    rename_origin_in(page, R"(http-equiv="Content-Security-Policy" content=")", built, named);
+    rename_origin_in(page, R"(name="cinavo-service" content=")", built, named);
+    return page;
 }
 
 } // namespace cinavo::assets

@@ -28,9 +28,10 @@ std::string_view content_type_for(std::string_view path);
 // Answers a request of the host's own scheme from the table alone; nothing touches the disk.
 SchemeResponse serve(std::span<const EmbeddedFile> table, std::string_view uri);
 
-// The start page's policy names the loopback API origin the interface was built with. A host whose
-// allow-list admits another loopback port (a test build) names that port there instead, so its page
-// reaches exactly the loopback service the host itself would. Nothing outside the policy changes.
+// The start page's policy and its service address name the loopback API origin the interface was
+// built with. A host whose allow-list admits another loopback port (a test build) names that port
+// there instead, so its page talks to exactly the loopback service the host itself admits. Nothing
+// outside those two attributes changes.
 std::string with_loopback_port(std::string page, int built_port, int port);
 
 } // namespace cinavo::assets

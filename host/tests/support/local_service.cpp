@@ -1,33 +1,25 @@
 #include "support/local_service.hpp"
 
+#include <stdexcept>
+
 namespace cinavo::testing_support {
 
-std::unique_ptr<DevApi> devapi_unless_running(SampleMedia media) {
-    if (something_listens_on(kLocalServicePort))
-        return nullptr;
-    if (media == SampleMedia::none)
-        return std::make_unique<DevApi>(kLocalServicePort);
-    return std::make_unique<DevApi>(kLocalServicePort, media_folder());
-}
-
-std::unique_ptr<DevApi> LocalServiceTest::local_service(std::chrono::seconds wait) {
-    auto skip = [](const std::string& reason) { GTEST_SKIP() << reason; };
-    if (devapi_binary().empty()) {
-        skip("this build has no devapi");
-        return nullptr;
-    }
+std::unique_ptr<DevApi> own_devapi(SampleMedia media) {
+    if (devapi_binary().empty())
+        throw std::runtime_error("this build has no devapi for the test to start");
     // Without the sample media the devapi answers every media address with 404.
-    auto service = devapi_on_port(kLocalServicePort, media_folder(), wait);
-    if (!service)
-        skip("port " + std::to_string(kLocalServicePort) + " is taken by another service");
-    return service;
+    return std::make_unique<DevApi>(0, media == SampleMedia::generated ? media_folder()
+                                                                       : std::filesystem::path{});
 }
 
-void LocalServiceTest::start_service_and_host(const std::string& host_binary) {
-    m_service = local_service(std::chrono::minutes(5));
-    if (!m_service)
-        return;
-    m_host = std::make_unique<HostSession>(host_binary);
+Environment pointed_at(const DevApi& service, Environment extra) {
+    extra.emplace_back("CINAVO_TEST_LOOPBACK_API_PORT", std::to_string(service.port()));
+    return extra;
+}
+
+void LocalServiceTest::start_service_and_host(const std::string& test_host_binary) {
+    m_service = own_devapi(SampleMedia::generated);
+    m_host = std::make_unique<HostSession>(test_host_binary, pointed_at(*m_service));
     m_host->navigate("cinavo://localhost/");
 }
 

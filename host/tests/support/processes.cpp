@@ -123,17 +123,6 @@ int free_loopback_port() {
     return ntohs(address.sin_port);
 }
 
-bool something_listens_on(int port) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool listening = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(fd);
-    return listening;
-}
-
 TempDir::TempDir(const std::string& name) {
     std::string pattern = (fs::temp_directory_path() / (name + ".XXXXXX")).string();
     if (!mkdtemp(pattern.data()))
@@ -371,23 +360,6 @@ DevApi::DevApi(int port, const std::filesystem::path& media)
     m_origin = m_process.wait_for_line("listening on ", std::chrono::seconds(60));
     m_port = std::stoi(m_origin.substr(m_origin.rfind(':') + 1));
     m_gateway_origin = m_process.wait_for_line("payment gateway on ", std::chrono::seconds(60));
-}
-
-std::unique_ptr<DevApi> devapi_on_port(int port, const std::filesystem::path& media,
-                                       std::chrono::seconds limit) {
-    auto until = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        if (!something_listens_on(port)) {
-            try {
-                return std::make_unique<DevApi>(port, media);
-            } catch (const std::runtime_error&) {
-                // Another process took the port between the check and the start.
-            }
-        }
-        if (std::chrono::steady_clock::now() >= until)
-            return nullptr;
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    }
 }
 
 } // namespace cinavo::testing_support

@@ -38,9 +38,6 @@ private:
 
 int free_loopback_port();
 
-// True when a loopback connection to the port is accepted.
-bool something_listens_on(int port);
-
 // Runs a shell command and answers what it printed on its standard output.
 std::string command_output(const std::string& command);
 
@@ -135,12 +132,6 @@ private:
 
 // The devapi binary of this build, or empty when the build has none.
 std::string devapi_binary();
-
-// A devapi on a fixed port that other suites may be holding: started once the port is free,
-// again when another process took it first; null when the port stays taken for the whole limit.
-// A limit of zero tries once.
-std::unique_ptr<DevApi> devapi_on_port(int port, const std::filesystem::path& media,
-                                       std::chrono::seconds limit);
 
 // The generated sample media: CINAVO_MEDIA_DIR, else the folder the media script makes once.
 std::filesystem::path media_folder();

@@ -123,24 +123,30 @@ TEST(SchemeRouter, ADamagedEntryIsAnErrorNotGarbage) {
     EXPECT_EQ(serve(table, "cinavo://localhost/").status, 500);
 }
 
-TEST(StartPagePolicy, NamesTheLoopbackPortTheHostAdmits) {
+TEST(StartPagePolicy, NamesTheLoopbackPortsTheHostAdmitsAndServes) {
     const std::string page =
         R"(<meta charset="utf-8" /><meta http-equiv="Content-Security-Policy" content="img-src )"
         R"('self' http://127.0.0.1:80; connect-src 'self' http://127.0.0.1:8080 )"
         R"(http://127.0.0.1:80" /><meta name="cinavo-service" content="http://127.0.0.1:80" />)"
         R"(<script src="http://127.0.0.1:80/x.js"></script>)";
-    EXPECT_EQ(with_loopback_port(page, 80, 80), page);
-    EXPECT_EQ(
-        with_loopback_port(page, 80, 4321),
-        R"(<meta charset="utf-8" /><meta http-equiv="Content-Security-Policy" content="img-src )"
-        R"('self' http://127.0.0.1:4321; connect-src 'self' http://127.0.0.1:8080 )"
-        R"(http://127.0.0.1:4321" /><meta name="cinavo-service" content="http://127.0.0.1:4321" />)"
-        R"(<script src="http://127.0.0.1:80/x.js"></script>)");
+    const auto policy = [](const std::string& port) {
+        return R"(<meta charset="utf-8" /><meta http-equiv="Content-Security-Policy" content="img-src 'self' http://127.0.0.1:)" +
+               port + R"(; connect-src 'self' http://127.0.0.1:8080 http://127.0.0.1:)" + port +
+               R"(" />)";
+    };
+    const auto rest = [](const std::string& port) {
+        return R"(<meta name="cinavo-service" content="http://127.0.0.1:)" + port +
+               R"(" /><script src="http://127.0.0.1:80/x.js"></script>)";
+    };
+    EXPECT_EQ(with_loopback_ports(page, 80, 80, 80), page);
+    EXPECT_EQ(with_loopback_ports(page, 80, 4321, 4321), policy("4321") + rest("4321"));
+    EXPECT_EQ(with_loopback_ports(page, 80, 4321, 80), policy("4321") + rest("80"));
+    EXPECT_EQ(with_loopback_ports(page, 80, 80, 4321), policy("80") + rest("4321"));
     for (const std::string other :
          {"<p>no policy</p>", R"(http-equiv="Content-Security-Policy" content="x)",
           R"(<meta name="cinavo-service" content="http://127.0.0.1:8080" />)",
           R"(<meta name="cinavo-service" content="http://127.0.0.1:80)"})
-        EXPECT_EQ(with_loopback_port(other, 80, 4321), other);
+        EXPECT_EQ(with_loopback_ports(other, 80, 4321, 4321), other);
 }
 
 } // namespace

@@ -63,8 +63,8 @@ void on_request(WebKitURISchemeRequest* request, gpointer) {
         return serve_download(request, path);
     SchemeResponse answer = serve(embedded_files(), webkit_uri_scheme_request_get_uri(request));
     if (answer.content_type.starts_with("text/html"))
-        answer.body = with_loopback_port(std::move(answer.body), build_config::kLoopbackApiPort,
-                                         egress::loopback_api_port());
+        answer.body = with_loopback_ports(std::move(answer.body), build_config::kLoopbackApiPort,
+                                          egress::loopback_api_port(), egress::page_service_port());
     auto body = std::make_unique<std::string>(std::move(answer.body));
     const char* bytes_start = body->data();
     const std::size_t size = body->size();

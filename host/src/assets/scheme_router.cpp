@@ -137,13 +137,15 @@ SchemeResponse serve(std::span<const EmbeddedFile> table, std::string_view uri) 
     return {200, content_type_for(file->path), std::move(body)};
 }
 
-std::string with_loopback_port(std::string page, int built_port, int port) {
-    if (built_port == port)
-        return page;
-    const std::string built = "http://127.0.0.1:" + std::to_string(built_port);
-    const std::string named = "http://127.0.0.1:" + std::to_string(port);
-    rename_origin_in(page, R"(http-equiv="Content-Security-Policy" content=")", built, named);
-    rename_origin_in(page, R"(name="cinavo-service" content=")", built, named);
+std::string with_loopback_ports(std::string page, int built_port, int policy_port,
+                                int service_port) {
+    const auto origin = [](int port) { return "http://127.0.0.1:" + std::to_string(port); };
+    if (policy_port != built_port)
+        rename_origin_in(page, R"(http-equiv="Content-Security-Policy" content=")",
+                         origin(built_port), origin(policy_port));
+    if (service_port != built_port)
+        rename_origin_in(page, R"(name="cinavo-service" content=")", origin(built_port),
+                         origin(service_port));
     return page;
 }
 

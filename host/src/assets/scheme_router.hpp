@@ -30,8 +30,9 @@ SchemeResponse serve(std::span<const EmbeddedFile> table, std::string_view uri);
 
 // The start page's policy and its service address name the loopback API origin the interface was
 // built with. A host whose allow-list admits another loopback port (a test build) names that port
-// there instead, so its page talks to exactly the loopback service the host itself admits. Nothing
-// outside those two attributes changes.
-std::string with_loopback_port(std::string page, int built_port, int port);
+// in the policy instead, so the page reaches exactly the loopback service the host admits, and
+// names its service's port as the service. Nothing outside those two attributes changes.
+std::string with_loopback_ports(std::string page, int built_port, int policy_port,
+                                int service_port);
 
 } // namespace cinavo::assets

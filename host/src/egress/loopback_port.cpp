@@ -8,4 +8,8 @@ int loopback_api_port() {
     return build_config::kLoopbackApiPort;
 }
 
+int page_service_port() {
+    return build_config::kLoopbackApiPort;
+}
+
 } // namespace cinavo::egress

@@ -13,7 +13,9 @@ std::unique_ptr<DevApi> own_devapi(SampleMedia media) {
 }
 
 Environment pointed_at(const DevApi& service, Environment extra) {
-    extra.emplace_back("CINAVO_TEST_LOOPBACK_API_PORT", std::to_string(service.port()));
+    const std::string port = std::to_string(service.port());
+    extra.emplace_back("CINAVO_TEST_LOOPBACK_API_PORT", port);
+    extra.emplace_back("CINAVO_TEST_PAGE_SERVICE_PORT", port);
     return extra;
 }
 

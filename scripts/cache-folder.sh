@@ -4,11 +4,16 @@
 # set.
 # shellcheck shell=bash
 
-# cache_folder_open PREFIX: prints the folder and ends the script when its set is complete.
+# cache_folder_open PREFIX: prints the folder and ends the script when its set is complete. Runs at
+# the same time (suites in parallel, several checkouts) make the set one after another, and the later
+# ones find it complete: two makers in one work folder leave broken files behind.
 cache_folder_open() {
     cache_folder_prefix=$1
     hash=$(cat "$0" "${BASH_SOURCE[0]}" | sha256sum | cut -c1-12)
     out="${XDG_CACHE_HOME:-$HOME/.cache}/cinavo/$cache_folder_prefix-$hash"
+    mkdir -p "$(dirname "$out")"
+    exec {cache_folder_lock}>"$out.lock"
+    flock "$cache_folder_lock"
     if [ -f "$out/.complete" ]; then
         echo "$out"
         exit 0
@@ -32,7 +37,8 @@ cache_folder_finish() {
     mv "$work" "$out"
     if [ "${1:-}" = --prune ]; then
         find "$(dirname "$out")" -mindepth 1 -maxdepth 1 -name "$cache_folder_prefix-*" \
-            ! -name "$cache_folder_prefix-$hash" -exec rm -rf {} +
+            ! -name "$cache_folder_prefix-$hash" ! -name "$cache_folder_prefix-$hash.lock" \
+            -exec rm -rf {} +
     fi
     echo "$out"
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sstream>
 #include <stdexcept>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -97,6 +98,31 @@ std::string ChildProcess::wait_for_line(const std::string& prefix,
     std::ifstream in(m_output);
     std::string seen((std::istreambuf_iterator<char>(in)), {});
     throw std::runtime_error("no line '" + prefix + "' from the child; it wrote:\n" + seen);
+}
+
+std::vector<pid_t> children_named(pid_t parent, const std::string& prefix) {
+    std::vector<pid_t> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.empty() || !std::isdigit(static_cast<unsigned char>(pid[0])))
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            continue;
+        auto open = line.find('(');
+        auto close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 2 > line.size())
+            continue;
+        std::string name = line.substr(open + 1, close - open - 1);
+        std::istringstream rest(line.substr(close + 2));
+        char state = 0;
+        pid_t ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == parent && state != 'Z' && name.starts_with(prefix))
+            found.push_back(std::stoi(pid));
+    }
+    return found;
 }
 
 std::string command_output(const std::string& command) {

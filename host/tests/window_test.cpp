@@ -10,7 +10,6 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <memory>
-#include <sstream>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -274,29 +273,6 @@ TEST(HostWindow, OpensAt1280By800AndStopsAt640By400) {
         std::this_thread::sleep_for(100ms);
     }
     EXPECT_EQ(size, Json({640, 400}));
-}
-
-// The children of a process whose command name starts with the prefix.
-std::vector<pid_t> children_named(pid_t parent, const std::string& prefix) {
-    std::vector<pid_t> found;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line))
-            continue;
-        auto open = line.find('(');
-        auto close = line.rfind(')');
-        if (open == std::string::npos || close == std::string::npos)
-            continue;
-        std::string name = line.substr(open + 1, close - open - 1);
-        std::istringstream rest(line.substr(close + 2));
-        char state = 0;
-        pid_t ppid = 0;
-        rest >> state >> ppid;
-        if (ppid == parent && name.starts_with(prefix))
-            found.push_back(std::stoi(entry.path().filename().string()));
-    }
-    return found;
 }
 
 TEST(HostWindow, ShowsTheBackgroundColourBeforeThePagePaints) {

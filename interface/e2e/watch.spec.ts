@@ -254,6 +254,22 @@ test.describe('watch screen', () => {
     await expectPlaying(page);
   });
 
+  test('progress is stored every few seconds while the film plays, before the screen is left', async ({ page }) => {
+    await openSignedIn(page, `/watch/${FILM}`, subscriber);
+    await choose(page, '480p');
+    await expectPlaying(page);
+    const storedPosition = () =>
+      page.evaluate(() => {
+        const [entry] = JSON.parse(localStorage.getItem('cinavo.local-progress') ?? '[]') as { position?: number }[];
+        return entry?.position ?? 0;
+      });
+    // Saved every 5 s: a page that crashes or hangs loses no more than that.
+    await expect.poll(storedPosition, { timeout: 15_000 }).toBeGreaterThan(2);
+    const first = await storedPosition();
+    await expect.poll(storedPosition, { timeout: 15_000 }).toBeGreaterThan(first + 3);
+    await expect(page).toHaveURL(new RegExp(`/watch/${FILM}$`));
+  });
+
   test('leaving stores how far the user got, and the profile lists it', async ({ page }) => {
     await openSignedIn(page, `/watch/${FILM}`, subscriber);
     await choose(page, '480p');

@@ -86,6 +86,11 @@ MainWindow::MainWindow(WindowSettings settings, bridge::Dispatcher& dispatcher)
     g_signal_connect_swapped(m_view, "close", G_CALLBACK(gtk_widget_destroy), m_window);
     g_signal_connect(m_window, "window-state-event", G_CALLBACK(on_window_state), this);
     g_signal_connect(m_window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+
+    m_watch =
+        std::make_unique<WebProcessWatch>(m_view, m_settings.start_url, [this](const char* uri) {
+            return std::string_view(uri) != "about:blank" && navigation_allowed(uri);
+        });
 }
 
 void MainWindow::show() {

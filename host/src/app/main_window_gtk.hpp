@@ -1,9 +1,11 @@
 #pragma once
 
+#include "app/web_process_watch_gtk.hpp"
 #include "bridge/dispatcher.hpp"
 #include "platform/linux/gobject_handles.hpp"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 #include <webkit2/webkit2.h>
@@ -54,6 +56,7 @@ private:
     int m_last_height = 0;
     std::map<std::uint64_t, std::string> m_listeners;
     std::uint64_t m_next_listener = 1;
+    std::unique_ptr<WebProcessWatch> m_watch;
 };
 
 } // namespace cinavo::app

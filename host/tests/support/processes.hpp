@@ -38,6 +38,12 @@ private:
 
 int free_loopback_port();
 
+// True when a loopback connection to the port is accepted.
+bool something_listens_on(int port);
+
+// The live (not yet ended) children of a process whose command name starts with the prefix.
+std::vector<pid_t> children_named(pid_t parent, const std::string& prefix);
+
 // Runs a shell command and answers what it printed on its standard output.
 std::string command_output(const std::string& command);
 

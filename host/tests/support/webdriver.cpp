@@ -1,6 +1,8 @@
 #include "support/webdriver.hpp"
 
 #include <curl/curl.h>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -48,11 +50,29 @@ Json http(const std::string& method, const std::string& url, const Json& body) {
     return parsed;
 }
 
+std::vector<std::string> driver_command(int port, std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"WebKitWebDriver", "--port=" + std::to_string(port)});
+    return arguments;
+}
+
+// The host's own environment with its remote inspector on the port.
+Environment with_inspector(Environment env, int port) {
+    env.emplace_back("WEBKIT_INSPECTOR_SERVER", "127.0.0.1:" + std::to_string(port));
+    return env;
+}
+
 } // namespace
 
 HostSession::HostSession(const std::string& binary, const Environment& env)
+    : HostSession(binary, std::vector<std::string>{}, env) {}
+
+HostSession::HostSession(const std::string& binary, Attach, const std::string& inspector_address)
+    : HostSession(binary, std::vector<std::string>{"--target=" + inspector_address}, {}) {}
+
+HostSession::HostSession(const std::string& binary, std::vector<std::string> driver_arguments,
+                         const Environment& env)
     : m_dir("cinavo-webdriver"), m_port(free_loopback_port()),
-      m_driver({"WebKitWebDriver", "--port=" + std::to_string(m_port)}, env,
+      m_driver(driver_command(m_port, std::move(driver_arguments)), env,
                m_dir.path() / "driver.log") {
     const std::string base = "http://127.0.0.1:" + std::to_string(m_port);
     for (int attempt = 0;; ++attempt) {
@@ -131,6 +151,26 @@ void HostSession::wait_for_document() {
         std::this_thread::sleep_for(100ms);
     }
     throw std::runtime_error("the document did not finish loading");
+}
+
+RunningHost::RunningHost(const std::string& binary, Environment env)
+    : m_binary(binary), m_dir("cinavo-host"), m_inspector_port(free_loopback_port()),
+      m_process({binary, "--automation"}, with_inspector(std::move(env), m_inspector_port),
+                m_dir.path() / "host.log") {}
+
+std::string RunningHost::output() const {
+    std::ifstream in(m_process.output());
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::unique_ptr<HostSession> RunningHost::attach() const {
+    for (int attempt = 0; !something_listens_on(m_inspector_port); ++attempt) {
+        if (attempt > 1200 || !m_process.running())
+            throw std::runtime_error("the host's inspector did not listen; it wrote:\n" + output());
+        std::this_thread::sleep_for(50ms);
+    }
+    return std::make_unique<HostSession>(m_binary, Attach::ToRunningHost,
+                                         "127.0.0.1:" + std::to_string(m_inspector_port));
 }
 
 } // namespace cinavo::testing_support

@@ -2,18 +2,24 @@
 
 #include "support/processes.hpp"
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 namespace cinavo::testing_support {
 
 using Json = nlohmann::json;
 
-// The real host started by WebKitWebDriver (one driver per session), driven over the
-// WebDriver protocol on loopback.
+// A session on a host that is already running, reached at its remote inspector's address.
+enum class Attach { ToRunningHost };
+
+// The real host started by WebKitWebDriver (one driver per session), or a host already running
+// that the driver attaches to, driven over the WebDriver protocol on loopback.
 class HostSession {
 public:
     explicit HostSession(const std::string& binary, const Environment& env = {});
+    HostSession(const std::string& binary, Attach, const std::string& inspector_address);
     ~HostSession();
     HostSession(const HostSession&) = delete;
     HostSession& operator=(const HostSession&) = delete;
@@ -31,10 +37,35 @@ public:
     Json command(const std::string& method, const std::string& path, const Json& body = nullptr);
 
 private:
+    HostSession(const std::string& binary, std::vector<std::string> driver_arguments,
+                const Environment& env);
+
     TempDir m_dir;
     int m_port;
     ChildProcess m_driver;
     std::string m_session;
+};
+
+// The real host started by the test itself, with its remote inspector on a loopback port, so that
+// WebDriver sessions can come and go while it runs: WebKitWebDriver ends its session when the
+// page's web process goes away, and a new session attaches to the same host.
+class RunningHost {
+public:
+    explicit RunningHost(const std::string& binary, Environment env = {});
+    RunningHost(const RunningHost&) = delete;
+    RunningHost& operator=(const RunningHost&) = delete;
+
+    pid_t pid() const { return m_process.pid(); }
+    // Everything the host has written on its standard output and error.
+    std::string output() const;
+    // A new session through a driver of its own, once the host's inspector listens.
+    std::unique_ptr<HostSession> attach() const;
+
+private:
+    std::string m_binary;
+    TempDir m_dir;
+    int m_inspector_port;
+    ChildProcess m_process;
 };
 
 } // namespace cinavo::testing_support

@@ -14,6 +14,7 @@ export interface PlayerHandle {
 // What a screen does once with each new player, before anything else happens to it.
 export interface PlayerSetup {
   setTimeUpdateInterval(seconds: number): void;
+  startAt(seconds: number): void;
   play(): void;
 }
 

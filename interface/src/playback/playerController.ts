@@ -15,6 +15,8 @@ export interface PlayerController {
   play(): void;
   // Time updates every `seconds` from now on; none until this is called.
   setTimeUpdateInterval(seconds: number): void;
+  // Starts the media at this time instead of its beginning, as soon as it can seek there.
+  startAt(seconds: number): void;
   replaceAsync(source: PlayerSource | null): Promise<void>;
   release(): void;
 }
@@ -29,6 +31,14 @@ export function createPlayerController(video: HTMLVideoElement, events: PlayerEv
   let released = false;
   // Bumped on every attach, so a late hls.js load does not attach to a source already replaced.
   let generation = 0;
+  // Until the seek to the start has landed, time updates report the start: a position read
+  // meanwhile (the remux adapter's, a progress save's) must not be taken for the beginning.
+  let start: { position: number; sought: boolean } | null = null;
+  const seekToStart = () => {
+    if (!start || start.sought) return;
+    start.sought = true;
+    video.currentTime = start.position;
+  };
 
   const status = (next: PlayerStatus) => {
     if (!released) events.statusChange(next);
@@ -51,6 +61,13 @@ export function createPlayerController(video: HTMLVideoElement, events: PlayerEv
       'loadedmetadata',
       () => {
         if (Number.isFinite(video.duration) && video.duration > 0) events.sourceLoad(video.duration);
+        seekToStart();
+      },
+    ],
+    [
+      'seeked',
+      () => {
+        if (start?.sought) start = null;
       },
     ],
   ];
@@ -59,6 +76,7 @@ export function createPlayerController(video: HTMLVideoElement, events: PlayerEv
   let attached = false;
   const detach = () => {
     generation += 1;
+    start = null;
     if (!attached) return;
     attached = false;
     hls?.destroy();
@@ -123,8 +141,13 @@ export function createPlayerController(video: HTMLVideoElement, events: PlayerEv
       timer = setInterval(() => {
         // WebKit sends no "waiting" once play() has sent its own, so every tick looks too.
         watchStall();
-        events.timeUpdate(video.currentTime);
+        events.timeUpdate(start ? start.position : video.currentTime);
       }, seconds * 1000);
+    },
+    startAt(seconds) {
+      if (released) return;
+      start = { position: seconds, sought: false };
+      if (video.readyState >= HTMLMediaElement.HAVE_METADATA) seekToStart();
     },
     async replaceAsync(source) {
       if (released) return;

@@ -18,7 +18,7 @@ export function ScreenStack({ screens }: { screens: ScreenRegistry }) {
         const StackScreen = screens[entry.route];
         return (
           <Layer key={entry.key} visible={index === stack.length - 1} style={{ background: colors.background }}>
-            <RouteParamsProvider params={entry.params}>
+            <RouteParamsProvider params={entry.params} reopened={entry.reopened}>
               <ScreenSuspense>
                 <StackScreen />
               </ScreenSuspense>

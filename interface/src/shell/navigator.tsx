@@ -16,6 +16,7 @@ export interface Navigation extends NavigationActions {
 const ActionsContext = createContext<NavigationActions | null>(null);
 const StateContext = createContext<NavigatorState | null>(null);
 const RouteParamsContext = createContext<RouteParams>({});
+const ReopenedContext = createContext(false);
 
 function startState(): NavigatorState {
   return initialNavigatorState(matchLocation(window.location.pathname, window.location.search));
@@ -65,10 +66,27 @@ export function useNavigation(): Navigation {
   return useMemo(() => ({ ...actions, currentPath: path }), [actions, path]);
 }
 
-export function RouteParamsProvider({ params, children }: { params: RouteParams; children: ReactNode }) {
-  return <RouteParamsContext.Provider value={params}>{children}</RouteParamsContext.Provider>;
+export function RouteParamsProvider({
+  params,
+  reopened = false,
+  children,
+}: {
+  params: RouteParams;
+  reopened?: boolean;
+  children: ReactNode;
+}) {
+  return (
+    <RouteParamsContext.Provider value={params}>
+      <ReopenedContext.Provider value={reopened}>{children}</ReopenedContext.Provider>
+    </RouteParamsContext.Provider>
+  );
 }
 
 export function useRouteParams(): RouteParams {
   return useContext(RouteParamsContext);
+}
+
+// Whether this screen is the one the document opened at (see StackEntry.reopened).
+export function useReopenedScreen(): boolean {
+  return useContext(ReopenedContext);
 }

@@ -105,4 +105,21 @@ describe('navigator rules', () => {
       [reloaded, replacedAfterReload, fromProfile, replacedFromProfile, overReloaded].map(hasPreviousScreen),
     ).toEqual([false, false, true, true, true]);
   });
+
+  it('marks only the screen the document opened at as reopened', () => {
+    const reloaded = initialNavigatorState(matchLocation('/watch/x'));
+    const replaced = navigatorReducer(reloaded, {
+      type: 'replace',
+      route: 'watch',
+      params: { slug: 'x', season: '2' },
+    });
+    const pushed = navigatorReducer(reloaded, { type: 'push', route: 'login' });
+    const opened = replay([{ type: 'push', route: 'watch', params: { slug: 'x' } }]);
+    expect([reloaded, replaced, pushed, opened].map((state) => state.stack.map((entry) => entry.reopened))).toEqual([
+      [true],
+      [false],
+      [true, false],
+      [false],
+    ]);
+  });
 });

@@ -14,6 +14,9 @@ export interface StackEntry {
   params: RouteParams;
   // False for the screen a reload reopened: nothing the user saw lies beneath it.
   opened: boolean;
+  // True only for the screen the document opened at, the one a reload (or the host, after its
+  // page crashed or hung) brings back; a screen put in its place is a new one.
+  reopened: boolean;
 }
 
 export interface TabEntry {
@@ -46,8 +49,14 @@ function showTab(state: NavigatorState, tab: TabEntry): NavigatorState {
   return { ...state, tab, keptTabs, stack: [] };
 }
 
-function pushScreen(state: NavigatorState, route: StackRoute, params: RouteParams, opened = true): NavigatorState {
-  const entry: StackEntry = { key: `screen-${state.nextKey}`, route, params, opened };
+function pushScreen(
+  state: NavigatorState,
+  route: StackRoute,
+  params: RouteParams,
+  opened = true,
+  reopened = false,
+): NavigatorState {
+  const entry: StackEntry = { key: `screen-${state.nextKey}`, route, params, opened, reopened };
   return { ...state, stack: [...state.stack, entry], nextKey: state.nextKey + 1 };
 }
 
@@ -55,7 +64,7 @@ export function initialNavigatorState(location: Location | null): NavigatorState
   const start: NavigatorState = { tab: HOME, keptTabs: [HOME], stack: [], nextKey: 1 };
   if (!location) return start;
   if (isTabFrameRoute(location.route)) return showTab(start, { route: location.route, params: location.params });
-  return pushScreen(start, location.route, location.params, false);
+  return pushScreen(start, location.route, location.params, false, true);
 }
 
 export function navigatorReducer(state: NavigatorState, action: NavigatorAction): NavigatorState {

@@ -14,6 +14,14 @@ using BytesHandle = UniqueHandle<GBytes, g_bytes_unref>;
 using SourceHandle = UniqueHandle<GSource, g_source_unref>;
 using UriHandle = UniqueHandle<GUri, g_uri_unref>;
 
+// A source attached to a main context: its owner detaches it as well as releasing it, so its
+// callback never runs once the owner is gone.
+inline void destroy_source(GSource* source) {
+    g_source_destroy(source);
+    g_source_unref(source);
+}
+using AttachedSourceHandle = UniqueHandle<GSource, destroy_source>;
+
 // A list whose elements each hold a reference to a GObject.
 struct ObjectListFree {
     void operator()(GList* list) const { g_list_free_full(list, g_object_unref); }

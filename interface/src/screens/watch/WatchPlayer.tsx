@@ -35,6 +35,8 @@ interface WatchPlayerProps {
   // The candidate source; inside the host it reaches the player through the remux adapter.
   source: PlayerSource | null;
   positionRecord: PositionRecord;
+  // Where the media starts, when not at its beginning.
+  startAt: number | null;
   mayPlay: boolean;
   subtitleChoice: SubtitleChoice;
   onChoose: (index: number) => void;
@@ -46,10 +48,13 @@ interface WatchPlayerProps {
 
 const TIME_UPDATE_SECONDS = 0.25;
 
-const WATCH_SETUP = (player: PlayerSetup) => {
-  player.setTimeUpdateInterval(TIME_UPDATE_SECONDS);
-  player.play();
-};
+function watchSetup(startAt: number | null) {
+  return (player: PlayerSetup) => {
+    player.setTimeUpdateInterval(TIME_UPDATE_SECONDS);
+    if (startAt !== null) player.startAt(startAt);
+    player.play();
+  };
+}
 
 // The host window's full-screen state: read on entering and again after every resize, since the
 // window manager can change it too. Null outside the host, where the page has no window to ask.
@@ -201,7 +206,7 @@ export function WatchPlayer(props: WatchPlayerProps) {
         <PlayerView
           ref={player}
           source={compatible.source}
-          setup={WATCH_SETUP}
+          setup={watchSetup(props.startAt)}
           fullScreenControl={!host}
           onTimeUpdate={(time) => {
             props.onPosition(time);

@@ -4,18 +4,18 @@ import { canPlayCatalog, bypassesSubscription } from '../../client/accessPolicy'
 import { catalogKeys, getTitle } from '../../client/catalog';
 import { EXTERNAL_URL_FRESH_MS, getExternalPlaybackUrl, playbackKeys } from '../../client/playback';
 import { tokenKeys, tokenStore } from '../../client/tokenStore';
-import { saveLocalProgress } from '../../playback/localProgress';
+import { getLocalProgress, saveLocalProgress } from '../../playback/localProgress';
 import { lockPlaybackOrientation, restoreAppOrientation } from '../../playback/orientation';
 import { buildPlaybackOptions, candidateSource, isArchiveFile, routeNumber } from '../../playback/playbackOptions';
 import type { SubtitleChoice } from '../../playback/subtitles';
 import { isFreeAccess, useAccessPolicy, useCurrentSubscription } from '../../shell/accountQueries';
 import { useAuthStore } from '../../shell/authStore';
-import { useNavigationActions, useNavigatorState, useRouteParams } from '../../shell/navigator';
+import { useNavigationActions, useNavigatorState, useReopenedScreen, useRouteParams } from '../../shell/navigator';
 import { hasPreviousScreen } from '../../shell/navigatorState';
 import { WATCH_TEXTS } from './texts';
 import { WatchPlayer } from './WatchPlayer';
 import { SignInPrompt, SubscriptionPrompt, WatchErrorView, WatchLoadingView } from './WatchPrompts';
-import { progressEntry, watchView, type ProgressRecord } from './watchRules';
+import { PROGRESS_SAVE_INTERVAL_MS, progressEntry, resumePosition, watchView, type ProgressRecord } from './watchRules';
 
 const DEFAULT_SUBTITLE: SubtitleChoice = { kind: 'default' };
 
@@ -30,6 +30,27 @@ function useLeave(slug: string): () => void {
 // value read before, and playback goes on.
 function failedWithoutData(query: { isError: boolean; data?: unknown }): boolean {
   return query.isError && query.data === undefined;
+}
+
+// Where the media starts: a screen the document opened at (a reload, or the host reloading a page
+// that crashed or hung) goes on from the saved progress of the same episode, until the user picks
+// another file; a screen opened from another one starts at the beginning. Undefined while the saved
+// progress is read.
+function useResumePosition(slug: string, season: number, episode: number): [number | null | undefined, () => void] {
+  const reopened = useReopenedScreen();
+  const [position, setPosition] = useState<number | null | undefined>(reopened ? undefined : null);
+  useEffect(() => {
+    if (position !== undefined) return undefined;
+    let live = true;
+    void getLocalProgress().then((entries) => {
+      if (live) setPosition(resumePosition(entries, slug, season, episode));
+    });
+    return () => {
+      live = false;
+    };
+  }, [position, slug, season, episode]);
+  const forget = useCallback(() => setPosition(null), []);
+  return [position, forget];
 }
 
 export default function WatchScreen() {
@@ -53,6 +74,8 @@ export default function WatchScreen() {
   const options = useMemo(() => buildPlaybackOptions(title.data, season, episode), [title.data, season, episode]);
   const [selected, setSelected] = useState(0);
   const [subtitleChoice, setSubtitleChoice] = useState<SubtitleChoice>(DEFAULT_SUBTITLE);
+  const [resumeAt, forgetResume] = useResumePosition(slug, season, episode);
+  const startAt = resumeAt ?? null;
   const option = options[selected];
   const userId = user?.id === undefined || user.id === null ? undefined : String(user.id);
   const externalWanted = option !== undefined && isArchiveFile(option.file) && mayPlay;
@@ -72,14 +95,25 @@ export default function WatchScreen() {
     titleName.current = title.data?.title;
   }, [title.data]);
   useEffect(() => {
-    progress.current = { position: 0, duration: 0 };
-  }, [slug, fileId]);
+    progress.current = { position: startAt ?? 0, duration: 0 };
+  }, [slug, fileId, startAt]);
   useEffect(() => {
     lockPlaybackOrientation();
+    // A failed write is not reported; the next one writes again.
+    const save = () =>
+      saveLocalProgress(progressEntry(slug, titleName.current, progress.current, season, episode, new Date())).catch(
+        () => undefined,
+      );
+    // Saved while it moves too, not only on leaving: a page that crashes or hangs never leaves.
+    let savedPosition = progress.current.position;
+    const timer = setInterval(() => {
+      if (progress.current.position === savedPosition) return;
+      savedPosition = progress.current.position;
+      void save();
+    }, PROGRESS_SAVE_INTERVAL_MS);
     return () => {
-      const entry = progressEntry(slug, titleName.current, progress.current, season, episode, new Date());
-      // A failed write is not reported; the next visit writes again.
-      saveLocalProgress(entry).catch(() => undefined);
+      clearInterval(timer);
+      void save();
       restoreAppOrientation();
     };
   }, [slug, season, episode]);
@@ -90,10 +124,14 @@ export default function WatchScreen() {
   const recordDuration = useCallback((duration: number) => {
     progress.current.duration = duration;
   }, []);
-  const choose = useCallback((index: number) => {
-    setSelected(index);
-    setSubtitleChoice(DEFAULT_SUBTITLE);
-  }, []);
+  const choose = useCallback(
+    (index: number) => {
+      if (index !== selected) forgetResume();
+      setSelected(index);
+      setSubtitleChoice(DEFAULT_SUBTITLE);
+    },
+    [selected, forgetResume],
+  );
 
   const view = watchView({
     titleLoading: title.isPending,
@@ -110,6 +148,7 @@ export default function WatchScreen() {
     externalLoading: externalWanted && external.isPending,
     externalFailed: externalWanted && external.isError,
     hasOptions: options.length > 0,
+    resumeLoading: resumeAt === undefined,
   });
 
   switch (view) {
@@ -156,6 +195,7 @@ export default function WatchScreen() {
           selected={selected}
           source={candidateSource(option, mayPlay, token.data ?? null, external.data?.url)}
           positionRecord={progress}
+          startAt={startAt}
           mayPlay={mayPlay}
           subtitleChoice={subtitleChoice}
           onChoose={choose}

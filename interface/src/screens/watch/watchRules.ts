@@ -17,6 +17,8 @@ export interface WatchReads {
   externalLoading: boolean;
   externalFailed: boolean;
   hasOptions: boolean;
+  // The saved progress a reopened screen resumes from is still being read.
+  resumeLoading: boolean;
 }
 
 export type WatchView =
@@ -38,7 +40,8 @@ export function watchView(reads: WatchReads): WatchView {
     reads.policyLoading ||
     reads.tokenLoading ||
     (reads.needsSubscription && reads.subscriptionLoading) ||
-    reads.externalLoading
+    reads.externalLoading ||
+    reads.resumeLoading
   ) {
     return 'loading';
   }
@@ -75,4 +78,30 @@ export function progressEntry(
     ...(Number.isFinite(season) ? { season } : {}),
     ...(Number.isFinite(episode) ? { episode } : {}),
   };
+}
+
+// Progress reaches storage this often while the position moves, so that a page that crashes or
+// hangs loses only the last few seconds.
+export const PROGRESS_SAVE_INTERVAL_MS = 5_000;
+
+// A title watched to within this many seconds of its end starts over rather than resuming there.
+const FINISHED_WITHIN_SECONDS = 10;
+
+// Where a reopened screen starts its media: the saved position of this very title, season and
+// episode, or null to start at the beginning (nothing saved, another episode saved, nothing played,
+// or the end nearly reached).
+export function resumePosition(
+  entries: readonly LocalProgressEntry[],
+  slug: string,
+  season: number,
+  episode: number,
+): number | null {
+  const entry = entries.find((candidate) => candidate.slug === slug);
+  if (!entry) return null;
+  const sameNumber = (stored: number | undefined, route: number) =>
+    Number.isFinite(route) ? stored === route : stored === undefined;
+  if (!sameNumber(entry.season, season) || !sameNumber(entry.episode, episode)) return null;
+  if (!(entry.position > 0)) return null;
+  if (entry.duration > 0 && entry.position >= entry.duration - FINISHED_WITHIN_SECONDS) return null;
+  return entry.position;
 }

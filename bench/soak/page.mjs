@@ -48,7 +48,8 @@ export const PROBE = script(
   soak.issue = issue;
   window.addEventListener('keydown', (e) => {
     if (e.code !== 'ArrowRight' && e.code !== 'ArrowLeft') return;
-    soak.seek = { issuedAt: performance.now(), landed: null };
+    // Marked as the key's: a screen that does not seek on it leaves it without a seeking event.
+    soak.seek = { issuedAt: performance.now(), landed: null, key: true, sought: false };
   }, true);
   const append = SourceBuffer.prototype.appendBuffer;
   SourceBuffer.prototype.appendBuffer = function (data) {
@@ -83,7 +84,9 @@ export const PROBE = script(
     stalled = false;
     let startTime = null;
     video.addEventListener('seeking', () => {
-      if (soak.seek) soak.seek.landed = null;
+      if (!soak.seek) return;
+      soak.seek.landed = null;
+      soak.seek.sought = true;
     });
     video.addEventListener('seeked', () => {
       if (soak.seek) soak.seek.landed = video.currentTime;
@@ -114,7 +117,8 @@ export const PROBE = script(
         seek.ms = now - seek.issuedAt;
         soak.seeksDone.push({ landed: seek.landed, ms: seek.ms });
       }
-      if (time !== last.time) {
+      // WebKit can creep a few hundredths past the end of what it holds while it waits.
+      if (Math.abs(time - last.time) > 0.1) {
         last = { time, at: now };
         stalled = false;
         return;
@@ -171,6 +175,7 @@ export const STATE = script(
     element: soak ? soak.element : null,
     startMs: soak && soak.progressedAt !== null && soak.clickAt !== null ? soak.progressedAt - soak.clickAt : null,
     seekPending: !!(seek && seek.ms === undefined),
+    keyIgnored: !!(seek && seek.key && !seek.sought && performance.now() - seek.issuedAt > 1500),
     appendSeekPending: !!(soak && soak.appendSeek !== null),
     alerts,
     seeks: take('seeksDone'),
@@ -238,6 +243,25 @@ export const PLAY_AGAIN = script(
   const video = shownVideo();
   if (!video) return done(false);
   video.play().then(() => done(true), () => done(false));
+`,
+);
+
+// Ten seeks within a second, `step` seconds apart from `from`, as a user dragging the time bar
+// makes them.
+export const DRAG = script(
+  'drag',
+  `${COMMON}
+  const [from, step] = arguments;
+  const video = shownVideo();
+  if (!video || !window.__soak) return done(false);
+  let count = 0;
+  const timer = setInterval(() => {
+    window.__soak.issue(video, from + step * count);
+    if (++count === 10) {
+      clearInterval(timer);
+      done(true);
+    }
+  }, 90);
 `,
 );
 

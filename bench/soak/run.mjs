@@ -17,6 +17,7 @@ import { startLoad } from './load.mjs';
 import {
   APPEND_SEEK_FALLBACK,
   DOWNLOAD_CARDS,
+  DRAG,
   PLAY_AGAIN,
   PRESS,
   REPLAY,
@@ -58,13 +59,16 @@ const PLAN = {
   adapter: { starts: 14, jump: 36, arrow: 8, held: 5, appending: 8 },
   mp4: { starts: 10, jump: 36, arrow: 6, held: 4 },
   webm: { starts: 4, jump: 10, held: 1 },
-  'offline-mkv': { starts: 5, jump: 8, held: 1, appending: 2 },
-  'offline-mp4': { starts: 5, jump: 8, held: 1, appending: 2 },
-  'offline-webm': { starts: 4, jump: 8, held: 1, appending: 2 },
+  'offline-mkv': { starts: 5, jump: 8, arrow: 1, held: 1, appending: 2 },
+  'offline-mp4': { starts: 5, jump: 8, arrow: 1, held: 1, appending: 2 },
+  'offline-webm': { starts: 4, jump: 8, arrow: 1, held: 1, appending: 2 },
   live: { starts: 8 },
 };
 const ROUNDS = 3;
 const MSE_PATHS = new Set(['adapter', 'offline-mkv', 'offline-mp4', 'offline-webm']);
+// The watch screen seeks on the arrow keys; the offline player has only the video's own controls,
+// so a held key there becomes the same ten seeks made on the time bar.
+const KEY_PATHS = new Set(['adapter', 'mp4', 'webm']);
 
 function random(seed) {
   let state = seed >>> 0;
@@ -309,15 +313,19 @@ class Phase {
       await this.session.run(SEEK, [2 + this.random() * 8]);
       if (!(await this.playedOn(path, film, 'after the jump before a held key'))) return false;
       counted.seeks += 10;
-      const presses = [];
-      for (let i = 0; i < 10; i++)
-        presses.push(
-          { type: 'keyDown', value: ARROW.right },
-          { type: 'pause', duration: 40 },
-          { type: 'keyUp', value: ARROW.right },
-          { type: 'pause', duration: 40 },
-        );
-      await this.session.perform([{ type: 'key', id: 'keyboard', actions: presses }]);
+      if (KEY_PATHS.has(path)) {
+        const presses = [];
+        for (let i = 0; i < 10; i++)
+          presses.push(
+            { type: 'keyDown', value: ARROW.right },
+            { type: 'pause', duration: 40 },
+            { type: 'keyUp', value: ARROW.right },
+            { type: 'pause', duration: 40 },
+          );
+        await this.session.perform([{ type: 'key', id: 'keyboard', actions: presses }]);
+      } else {
+        await this.session.run(DRAG, [(await this.look(path)).time + 10, 10]);
+      }
     } else {
       counted.seeks += 2;
       counted.appendTries += 1;
@@ -342,11 +350,19 @@ class Phase {
     const { outcome, state } = await this.watch(path, SEEK_MS, (s) => {
       if (s.seeks.length) ms = s.seeks.at(-1).ms;
       if (s.alerts.length) return 'error';
+      if (s.keyIgnored) return 'ignored';
       if (!s.seekPending && ms !== null) return 'played';
       return null;
     });
     if (outcome === 'played') return ms;
-    if (outcome === 'error') await this.errorShown(path, film, state, `after a seek (${action})`);
+    if (outcome === 'ignored') {
+      this.tally.paths[path].keysIgnored += 1;
+      this.tally.fail(
+        path,
+        `an arrow key moved nothing (${action}): this screen does not seek on it`,
+        this.evidence(state),
+      );
+    } else if (outcome === 'error') await this.errorShown(path, film, state, `after a seek (${action})`);
     else this.tally.fail(path, `did not play on within 15 s after a seek (${action})`, this.evidence(state));
     return null;
   }
@@ -372,11 +388,20 @@ class Phase {
         if (s.ended) return 'ended';
         if (s.startMs !== null) played = true;
         if (played && test.expect.includes('played')) return 'played';
-        if (s.time !== moved.time) moved = { time: s.time, at: Date.now() };
+        if (moved.time === null || Math.abs(s.time - moved.time) > 0.1) moved = { time: s.time, at: Date.now() };
         else if (played && !s.paused && Date.now() - moved.at > 8000) return 'stalled without a message';
         return null;
       });
-      result.outcome = outcome === 'timeout' ? (played ? 'played' : 'nothing shown in 20 s') : outcome;
+      const at = `${(state.time ?? 0).toFixed(1)} s`;
+      const stopped = Date.now() - moved.at > 3000;
+      result.outcome =
+        outcome !== 'timeout'
+          ? outcome
+          : !played
+            ? 'nothing shown in 20 s'
+            : stopped
+              ? `stopped at ${at} without a message`
+              : `still playing at ${at} after 20 s`;
       result.handled = outcome === 'error shown' || test.expect.includes(result.outcome);
       const reason = path === 'adapter' && !state.mediaError ? await this.replayReason('adapter', film) : undefined;
       const evidence = this.evidence(state, reason ? { adapterReplay: reason } : {});

@@ -27,6 +27,8 @@ const emptyPath = () => ({
   // Seeks made while the media source was taking in a piece (the rest found no append in 6 s).
   appendTries: 0,
   duringAppend: 0,
+  // Arrow presses after which the element did not even begin to seek.
+  keysIgnored: 0,
   adapterErrors: 0,
   mediaErrors: 0,
   stalls: 0,
@@ -39,16 +41,13 @@ export class Tally {
     this.evidenceFile = evidenceFile;
     this.paths = Object.fromEntries(Object.keys(PATHS).map((key) => [key, emptyPath()]));
     this.hostile = [];
-    this.failures = [];
     this.hangs = 0;
     this.cut = null;
   }
 
   // A failure with what the screen, the media element and the page said at the time.
   fail(path, what, evidence = {}) {
-    const entry = { phase: this.phase, path, what, ...evidence };
-    this.failures.push(entry);
-    appendFileSync(this.evidenceFile, `${JSON.stringify(entry)}\n`);
+    appendFileSync(this.evidenceFile, `${JSON.stringify({ phase: this.phase, path, what, ...evidence })}\n`);
     console.log(`  [${this.phase}] ${PATHS[path] ?? path}: ${what}${evidence.detail ? ` — ${evidence.detail}` : ''}`);
   }
 
@@ -106,7 +105,8 @@ export function rowsOf(tally, machine) {
     `${sum(tally, 'seeks')} seeks in ${actions} actions (jumps to random positions, arrow presses, a held arrow key ` +
       `of ten presses in a second after a jump near the start, a seek while a piece was being appended); ` +
       `played on/actions ${byPath(tally, (p) => (p.actions ? `${p.playedOn}/${p.actions} (${p.seeks} seeks)` : null))}; ` +
-      `seeks made while a piece was being appended ${sum(tally, 'duringAppend')} of ${sum(tally, 'appendTries')} tried`,
+      `seeks made while a piece was being appended ${sum(tally, 'duringAppend')} of ${sum(tally, 'appendTries')} tried; ` +
+      `arrow presses the screen did not seek on ${byPath(tally, (p) => (p.keysIgnored ? String(p.keysIgnored) : null)) || 'none'}`,
   );
   count(
     'adapter errors',
@@ -126,7 +126,13 @@ export function rowsOf(tally, machine) {
     '',
     `while playing, not paused, not seeking: ${byPath(tally, (p) => (p.stalls ? String(p.stalls) : null)) || 'none'}`,
   );
-  count('web process hangs (a call unanswered 10 s)', tally.hangs, '', `backtraces under ${machine.folder}/hangs`);
+  count(
+    'web process hangs (a call unanswered 10 s)',
+    tally.hangs,
+    '',
+    `during ${byPath(tally, (p) => (p.hangs ? String(p.hangs) : null)) || 'no start or seek'}, the rest during ` +
+      `broken media; backtraces under ${machine.folder}/hangs`,
+  );
   const silent = tally.hostile.filter((c) => !c.handled);
   count(
     'hostile media hung or silent',
@@ -155,7 +161,13 @@ export function rowsOf(tally, machine) {
       unit: 'ms',
       reference: `the same ${theirs.length} jumps on the direct MP4 ${Math.round(referenceP95)} ms`,
       ratio: p95 / referenceP95,
-      note: `median ${Math.round(median(mine))} ms against ${Math.round(median(theirs))} ms`,
+      note:
+        `median ${Math.round(median(mine))} ms against ${Math.round(median(theirs))} ms` +
+        (tally.paths[key].otherSeekMs.length
+          ? `; its other seeks (arrow presses, held keys, seeks during an append) median ` +
+            `${Math.round(median(tally.paths[key].otherSeekMs))} ms, p95 ` +
+            `${Math.round(percentile(tally.paths[key].otherSeekMs, 0.95))} ms`
+          : ''),
     });
   }
   rows[0].note += `; the phase took ${tally.took}`;

@@ -1,5 +1,5 @@
 # The two commands of the README: `make run` and `make test`. Every target does its own set-up.
-.PHONY: run test build package devapi dev bench format
+.PHONY: run test build package devapi dev bench soak format
 
 run:
 	@scripts/run.sh
@@ -30,6 +30,13 @@ bench:
 	@scripts/setup.sh
 	@scripts/build.sh
 	@bench/run.sh
+
+# The playback soak alone: starts, seeks and broken media in the real host, quiet and then with
+# every core busy (about 25 minutes; CINAVO_SOAK_SCALE=0.2 for a short look).
+soak:
+	@scripts/setup.sh
+	@scripts/build.sh
+	@bench/soak/run.sh
 
 format:
 	@git ls-files '*.cpp' '*.hpp' | xargs clang-format -i

@@ -27,6 +27,7 @@ run 'category grid' node bench/interface/category-grid.mjs
 run 'remux' node bench/remux/run.mjs
 run 'remux in the host' bench/remux/host.sh
 run 'live start' node bench/interface/live-start.mjs
+run 'soak' bench/soak/run.sh
 
 echo
 node bench/table.mjs print "$CINAVO_BENCH_ROWS"

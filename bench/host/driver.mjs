@@ -117,16 +117,20 @@ export function memoryOf(pids) {
 // when it opens the display, the web process sets up its GL display): about 11 MiB PSS of LLVM
 // in each, which Chromium with --disable-gpu does not load.
 const HOST_ENV = { WEBKIT_DISABLE_COMPOSITING_MODE: '1' };
+const SESSION_START_MS = 120000;
 
-export async function startHost(binary) {
+// `timeoutMs` bounds every call to the driver (a call past it rejects with a TimeoutError), so
+// that a web process that stops answering shows as such instead of holding the caller for ever.
+export async function startHost(binary, { timeoutMs } = {}) {
   const port = await freePort();
   const driver = start('WebKitWebDriver', [`--port=${port}`], HOST_ENV);
   const base = `http://127.0.0.1:${port}`;
-  const call = async (method, path, body) => {
+  const call = async (method, path, body, limit = timeoutMs) => {
     const response = await fetch(base + path, {
       method,
       headers: { 'content-type': 'application/json' },
       body: body === undefined ? undefined : JSON.stringify(body),
+      signal: limit ? AbortSignal.timeout(limit) : undefined,
     });
     const answer = await response.json();
     if (answer.value && answer.value.error) throw new Error(`${path}: ${JSON.stringify(answer.value)}`);
@@ -134,16 +138,24 @@ export async function startHost(binary) {
   };
   await until('WebKitWebDriver', () => fetch(base + '/status').then((r) => r.ok));
   const launched = Date.now();
-  const session = await call('POST', '/session', {
-    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } } },
-  });
+  // A host that does not allow automation leaves the session's start unanswered for ever.
+  const session = await call(
+    'POST',
+    '/session',
+    { capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } } } },
+    SESSION_START_MS,
+  );
   const id = session.sessionId;
   await call('POST', `/session/${id}/timeouts`, { script: 600000 });
   const host = {
     launched,
     pid: processTable().find((p) => p.ppid === driver.pid && p.comm === 'cinavo')?.pid,
+    // What the driver and the host it started wrote to their outputs.
+    output: () => driver.output(),
     run: (script, args = []) => call('POST', `/session/${id}/execute/async`, { script, args }),
-    navigate: (url) => call('POST', `/session/${id}/url`, { url }),
+    navigate: (url, limit) => call('POST', `/session/${id}/url`, { url }, limit),
+    // Input as the window gets it from the system (key presses, pointer moves).
+    perform: (actions) => call('POST', `/session/${id}/actions`, { actions }),
     close: async () => {
       await call('DELETE', `/session/${id}`).catch(() => undefined);
       if (host.pid) await stopTree(host.pid);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,5 +19,7 @@ std::string token_hash(std::string_view token);
 std::string sign(std::string_view hex_key, std::string_view message);
 bool verify_signature(std::string_view hex_key, std::string_view message,
                       std::string_view signature);
+// The bytes of standard base64 text (with padding); nullopt when the text is not that.
+std::optional<std::string> from_base64(std::string_view text);
 
 } // namespace devapi

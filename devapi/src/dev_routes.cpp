@@ -1,3 +1,4 @@
+#include "crypto.hpp"
 #include "payments.hpp"
 #include "ranged_content.hpp"
 #include "request_input.hpp"
@@ -13,6 +14,7 @@ namespace devapi {
 namespace {
 
 constexpr std::size_t max_generated_bytes = 512ull * 1024 * 1024;
+constexpr std::size_t max_fault_body_bytes = 64ull * 1024 * 1024;
 
 json bool_member(const json& body, const char* key) {
     auto it = body.find(key);
@@ -21,6 +23,68 @@ json bool_member(const json& body, const char* key) {
                        json{{key, {"must be a boolean"}}}};
     }
     return *it;
+}
+
+ApiError invalid_fault(const char* key, const char* why) {
+    return ApiError{422, texts::invalid_input, "validation_failed", json{{key, {why}}}};
+}
+
+// A fault's body is a list of parts, each text or base64 bytes, repeated `times` times. In a
+// repeated text "{n}" stands for the repetition's number from 0, so that one short part makes a
+// long list of distinct lines (a playlist of many segments) within the request's size limit.
+std::string parse_fault_body(const json& parts) {
+    const char* why = "a list of {text or base64, times} parts";
+    if (!parts.is_array()) {
+        throw invalid_fault("body", why);
+    }
+    std::string bytes;
+    for (const auto& part : parts) {
+        if (!part.is_object() || part.contains("text") == part.contains("base64")) {
+            throw invalid_fault("body", why);
+        }
+        std::size_t times = 1;
+        if (part.contains("times")) {
+            if (!part["times"].is_number_unsigned() || part["times"].get<std::size_t>() == 0) {
+                throw invalid_fault("body", "times: a whole number above 0");
+            }
+            times = part["times"].get<std::size_t>();
+        }
+        const auto& content = part.contains("text") ? part["text"] : part["base64"];
+        if (!content.is_string()) {
+            throw invalid_fault("body", why);
+        }
+        std::string text = content.get<std::string>();
+        if (part.contains("base64")) {
+            auto decoded = from_base64(text);
+            if (!decoded) {
+                throw invalid_fault("body", "base64: standard base64 text");
+            }
+            text = std::move(*decoded);
+        }
+        if (text.empty()) {
+            continue;
+        }
+        bool numbered = part.contains("text") && text.find("{n}") != std::string::npos;
+        for (std::size_t i = 0; i < times; ++i) {
+            if (!numbered) {
+                bytes += text;
+            } else {
+                for (std::size_t from = 0;;) {
+                    auto at = text.find("{n}", from);
+                    bytes.append(text, from, at == std::string::npos ? at : at - from);
+                    if (at == std::string::npos) {
+                        break;
+                    }
+                    bytes += std::to_string(i);
+                    from = at + 3;
+                }
+            }
+            if (bytes.size() > max_fault_body_bytes) {
+                throw invalid_fault("body", "at most 64 MiB in all");
+            }
+        }
+    }
+    return bytes;
 }
 
 Fault parse_fault(const json& body) {
@@ -65,6 +129,17 @@ Fault parse_fault(const json& body) {
             throw invalid("bytes_per_second", "a whole number of bytes above 0");
         }
         fault.bytes_per_second = rate.get<std::size_t>();
+    }
+    if (body.contains("body")) {
+        fault.body = std::make_shared<const std::string>(parse_fault_body(body["body"]));
+    }
+    if (body.contains("content_type")) {
+        const auto& type = body["content_type"];
+        if (!type.is_string() || type.get<std::string>().empty() ||
+            type.get<std::string>().find_first_of("\r\n") != std::string::npos) {
+            throw invalid("content_type", "a media type");
+        }
+        fault.content_type = type.get<std::string>();
     }
     return fault;
 }

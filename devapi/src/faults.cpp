@@ -1,5 +1,7 @@
 #include "faults.hpp"
 
+#include "ranged_content.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -11,6 +13,19 @@ namespace {
 bool shapes_media_body(const std::string& path, const Fault& fault) {
     bool media = path.starts_with("/media/files/") || path.starts_with("/media/archive/");
     return media && (fault.drop_after_bytes || fault.bytes_per_second);
+}
+
+void send_body(const httplib::Request& req, httplib::Response& res, const Fault& fault) {
+    if (fault.status.value_or(200) != 200) {
+        res.status = *fault.status;
+        res.set_content(*fault.body, fault.content_type);
+        return;
+    }
+    send_ranged(
+        req, res, fault.body->size(), fault.content_type,
+        [body = fault.body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            return sink.write(body->data() + offset, std::min<std::size_t>(length, 256 * 1024));
+        });
 }
 
 } // namespace
@@ -44,6 +59,10 @@ bool Faults::apply(const httplib::Request& req, httplib::Response& res) {
     }
     if (fault->delay_ms > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(fault->delay_ms));
+    }
+    if (fault->body) {
+        send_body(req, res, *fault);
+        return true;
     }
     // The media route cuts or slows its own answer, so that the bytes that do arrive are the
     // file's.

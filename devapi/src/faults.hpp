@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -18,6 +19,11 @@ struct Fault {
     // Media answers on the path trickle out at this many bytes per second, so that a client can
     // act while a download is still running.
     std::optional<std::size_t> bytes_per_second;
+    // An answer of these bytes in place of the path's own, read by range like a file when its
+    // status is 200, so that a player can be handed a broken file or playlist. Shared: a fault is
+    // copied on every request it matches.
+    std::shared_ptr<const std::string> body;
+    std::string content_type = "application/octet-stream";
 };
 
 class Faults {

@@ -1,6 +1,7 @@
 #include "service_fixture.hpp"
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,104 @@ TEST_F(Control, ACutMediaAnswerSendsTheFilesOwnBytesUpToTheCut) {
         EXPECT_FALSE(cut) << "the answer from " << from << " should end in the middle of its body";
         EXPECT_EQ(received, bytes.substr(from, 70000)) << from;
     }
+}
+
+// A player handed a broken file or playlist reads it the way it reads the real one: whole, or by
+// range, with the type the fault names.
+TEST_F(Control, ABodyFaultAnswersItsBytesInPlaceOfThePathsOwn) {
+    const std::string file = "/media/files/the-silent-river/dubbed-720p.mkv";
+    const std::string playlist = "/api/v1/live-streams/1/proxy";
+    struct Case {
+        const char* what;
+        std::string path;
+        json fault;
+        const char* range;
+        int status;
+        // Unchecked when absent: an error status without a body of its own gets the envelope.
+        std::optional<std::string> body;
+        const char* content_range;
+    };
+    const Case cases[] = {
+        {"a numbered repeated line",
+         playlist,
+         {{"body",
+           {{{"text", "#EXTM3U\n"}},
+            {{"text", "#EXTINF:2.0,\nsegments/{n}.ts\n"}, {"times", 3}},
+            {{"text", "#EXT-X-ENDLIST\n"}}}},
+          {"content_type", "application/vnd.apple.mpegurl"}},
+         nullptr,
+         200,
+         "#EXTM3U\n#EXTINF:2.0,\nsegments/0.ts\n#EXTINF:2.0,\nsegments/1.ts\n#EXTINF:2.0,\n"
+         "segments/2.ts\n#EXT-X-ENDLIST\n",
+         nullptr},
+        {"bytes by range, no token asked",
+         file,
+         {{"body", {{{"base64", "GkXfo0AA"}}, {{"base64", "/w=="}, {"times", 4}}}}},
+         "bytes=2-7",
+         206,
+         std::string("\xDF\xA3\x40\x00\xFF\xFF", 6),
+         "bytes 2-7/10"},
+        {"nothing at all", file, {{"body", json::array()}}, nullptr, 200, "", nullptr},
+        {"a range of nothing",
+         file,
+         {{"body", json::array()}},
+         "bytes=0-",
+         416,
+         std::nullopt,
+         "bytes */0"},
+        {"an error status with its body",
+         playlist,
+         {{"body", {{{"text", "gone"}}}}, {"status", 404}, {"content_type", "text/plain"}},
+         "bytes=0-1",
+         404,
+         "gone",
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        json fault = c.fault;
+        fault["path"] = c.path;
+        inject(fault);
+        httplib::Headers headers;
+        if (c.range) {
+            headers.emplace("Range", c.range);
+        }
+        auto answer = client().Get(c.path, headers);
+        ASSERT_TRUE(answer) << c.what;
+        EXPECT_EQ(answer->status, c.status) << c.what;
+        if (c.body) {
+            EXPECT_EQ(answer->body, *c.body) << c.what;
+        }
+        if (c.content_range) {
+            EXPECT_EQ(answer->get_header_value("Content-Range"), c.content_range) << c.what;
+        }
+        if (c.fault.contains("content_type")) {
+            EXPECT_EQ(answer->get_header_value("Content-Type"), c.fault["content_type"]) << c.what;
+        }
+    }
+}
+
+TEST_F(Control, ABodyFaultRefusesMalformedParts) {
+    const json refused[] = {
+        {{"body", "just text"}},
+        {{"body", {{{"text", "a"}, {"base64", "YQ=="}}}}},
+        {{"body", {json::object()}}},
+        {{"body", {{{"base64", "not base64!"}}}}},
+        {{"body", {{{"text", 5}}}}},
+        {{"body", {{{"text", "a"}, {"times", 0}}}}},
+        {{"body", {{{"text", "a"}, {"times", -1}}}}},
+        // Over the 64 MiB a fault may hold, from a few bytes of request.
+        {{"body", {{{"text", "0123456789abcdef"}, {"times", 4 * 1024 * 1024 + 1}}}}},
+        {{"body", json::array()}, {"content_type", "text/plain\r\nX-Injected: 1"}},
+    };
+    for (auto fault : refused) {
+        fault["path"] = "/api/v1/access-policy";
+        auto answer = client().Post("/__dev/faults", fault.dump(), "application/json");
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 422) << fault.dump();
+    }
+    auto policy = client().Get("/api/v1/access-policy");
+    EXPECT_EQ(policy->status, 200);
+    EXPECT_TRUE(body_of(policy)["success"].get<bool>());
 }
 
 TEST_F(Control, CommentsAppearOnceApproved) {

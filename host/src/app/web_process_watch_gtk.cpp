@@ -163,14 +163,12 @@ void WebProcessWatch::recover(std::string_view cause) {
 
 gboolean WebProcessWatch::on_delayed_load(gpointer data) {
     auto& self = *static_cast<WebProcessWatch*>(data);
-    // Released by the owner after this returns; a one-shot source removes itself.
-    GSource* source = self.m_delayed_load.release();
-    g_source_unref(source);
     self.load(self.m_pending_uri);
     return G_SOURCE_REMOVE;
 }
 
 void WebProcessWatch::load(const std::string& uri) {
+    // Destroying the source from its own callback is allowed; GLib holds it until it returns.
     m_delayed_load.reset();
     webkit_web_view_load_uri(m_view.get(), uri.c_str());
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <webkit2/webkit2.h>
 
 namespace cinavo::app {

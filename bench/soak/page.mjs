@@ -70,7 +70,15 @@ export const PROBE = script(
       ranges.push(video.buffered.start(i).toFixed(1) + '-' + video.buffered.end(i).toFixed(1));
     return 'time ' + video.currentTime.toFixed(2) + ', readyState ' + video.readyState + ', networkState ' +
       video.networkState + ', paused ' + video.paused + ', seeking ' + video.seeking + ', buffered ' +
-      (ranges.join(' ') || 'none') + ', appends ' + soak.appends;
+      (ranges.join(' ') || 'none') + ', appends ' + soak.appends + lastSeek();
+  };
+  // Where the last seek got to: asked, begun (a seeking event), landed (a seeked event).
+  const lastSeek = () => {
+    const seek = soak.seek;
+    if (!seek || seek.ms !== undefined) return '';
+    return '; the last seek asked ' + Math.round(performance.now() - seek.issuedAt) + ' ms ago, ' +
+      (seek.key && !seek.sought ? 'no seeking event, ' : '') +
+      (seek.landed === null ? 'no seeked event since its seeking' : 'landed at ' + seek.landed.toFixed(2));
   };
   soak.describe = describe;
   let watched = null;

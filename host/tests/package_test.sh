@@ -65,7 +65,14 @@ done < <(objdump -p "$bin" | awk '$1 == "NEEDED" {print $2}')
 mkdir "$dir/cwd"
 (cd "$dir/cwd" && exec "$bin" >"$dir/host.log" 2>&1) &
 host=$!
-timeout 60 xdotool search --sync --onlyvisible --name '^سیناوو$' >/dev/null ||
-    { cat "$dir/host.log" >&2; fail "the packaged host showed no window"; }
+# Polled rather than --sync: a search that meets one of GTK's short-lived windows as it goes away
+# ends with BadWindow, which says nothing about ours.
+deadline=$((SECONDS + 60))
+until xdotool search --onlyvisible --name '^سیناوو$' >/dev/null 2>&1; do
+    kill -0 "$host" 2>/dev/null || { cat "$dir/host.log" >&2; fail "the packaged host has exited"; }
+    [ "$SECONDS" -lt "$deadline" ] ||
+        { cat "$dir/host.log" >&2; fail "the packaged host showed no window"; }
+    sleep 0.5
+done
 kill -0 "$host" || fail "the packaged host has exited"
 echo "package test passed: $(basename "$deb")"

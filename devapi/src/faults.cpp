@@ -10,7 +10,7 @@ namespace {
 
 bool shapes_media_body(const std::string& path, const Fault& fault) {
     bool media = path.starts_with("/media/files/") || path.starts_with("/media/archive/");
-    return media && (fault.drop_after_bytes || fault.bytes_per_second);
+    return media && (fault.drop_after_bytes || fault.bytes_per_second || fault.truncate_at_bytes);
 }
 
 } // namespace
@@ -34,6 +34,19 @@ std::optional<Fault> Faults::find(const std::string& path) {
     return it->second;
 }
 
+std::optional<Fault> Faults::take(const std::string& path) {
+    std::lock_guard guard{m_mutex};
+    auto it = m_faults.find(path);
+    if (it == m_faults.end()) {
+        return std::nullopt;
+    }
+    Fault fault = it->second;
+    if (it->second.count && --*it->second.count <= 0) {
+        m_faults.erase(it);
+    }
+    return fault;
+}
+
 bool Faults::apply(const httplib::Request& req, httplib::Response& res) {
     if (req.method == "OPTIONS") {
         return false;
@@ -42,13 +55,20 @@ bool Faults::apply(const httplib::Request& req, httplib::Response& res) {
     if (!fault) {
         return false;
     }
+    // The media route cuts, slows or shortens its own answer, so that the bytes that do arrive
+    // are the file's; it takes the fault itself.
+    if (shapes_media_body(req.path, *fault)) {
+        if (fault->delay_ms > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(fault->delay_ms));
+        }
+        return false;
+    }
+    fault = take(req.path);
+    if (!fault) {
+        return false;
+    }
     if (fault->delay_ms > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(fault->delay_ms));
-    }
-    // The media route cuts or slows its own answer, so that the bytes that do arrive are the
-    // file's.
-    if (shapes_media_body(req.path, *fault)) {
-        return false;
     }
     if (fault->drop_after_bytes) {
         // Promise a longer body than is ever sent, then give up: the peer sees the

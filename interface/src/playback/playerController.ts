@@ -2,6 +2,7 @@ import type Hls from 'hls.js';
 import { loadHls } from './loadHls';
 import { createStallWatch } from './mediaStall';
 import type { PlayerSource } from './playerSource';
+import { createSeekQueue, type BufferGate } from './seekQueue';
 
 export type PlayerStatus = 'idle' | 'loading' | 'readyToPlay' | 'error';
 
@@ -13,6 +14,8 @@ export interface PlayerEvents {
 
 export interface PlayerController {
   play(): void;
+  // Moves playback by `seconds` from where it is headed, through the seek queue.
+  seekBy(seconds: number): void;
   // Time updates every `seconds` from now on; none until this is called.
   setTimeUpdateInterval(seconds: number): void;
   replaceAsync(source: PlayerSource | null): Promise<void>;
@@ -22,18 +25,27 @@ export interface PlayerController {
 const HLS_TYPE = 'application/vnd.apple.mpegurl';
 
 // One player over one <video> element: it attaches a source, turns the element's events into the
-// player's notifications, and lets go of everything when released or given another source.
-export function createPlayerController(video: HTMLVideoElement, events: PlayerEvents): PlayerController {
+// player's notifications, and lets go of everything when released or given another source. The
+// gate is that of the remux adapter's source buffer, when one feeds the element.
+export function createPlayerController(
+  video: HTMLVideoElement,
+  events: PlayerEvents,
+  gate: BufferGate | null = null,
+): PlayerController {
   let hls: Hls | null = null;
   let timer: ReturnType<typeof setInterval> | null = null;
   let released = false;
   // Bumped on every attach, so a late hls.js load does not attach to a source already replaced.
   let generation = 0;
+  // Where a source with a start position is to start, until the seek there has ended: meanwhile
+  // the time updates report it, so that the remux adapter converts from there and not from zero.
+  let startAt: number | null = null;
 
   const status = (next: PlayerStatus) => {
     if (!released) events.statusChange(next);
   };
-  const watchStall = createStallWatch(video);
+  const seeks = createSeekQueue(video, gate);
+  const watchStall = createStallWatch(video, seeks);
   const listeners: [keyof HTMLMediaElementEventMap, () => void][] = [
     [
       'waiting',
@@ -43,6 +55,7 @@ export function createPlayerController(video: HTMLVideoElement, events: PlayerEv
       },
     ],
     ['loadeddata', watchStall],
+    ['seeked', () => (startAt = null)],
     ['canplay', () => status('readyToPlay')],
     ['playing', () => status('readyToPlay')],
     ['error', () => status('error')],
@@ -50,6 +63,7 @@ export function createPlayerController(video: HTMLVideoElement, events: PlayerEv
     [
       'loadedmetadata',
       () => {
+        if (startAt !== null) seeks.seek(startAt);
         if (Number.isFinite(video.duration) && video.duration > 0) events.sourceLoad(video.duration);
       },
     ],
@@ -104,6 +118,7 @@ export function createPlayerController(video: HTMLVideoElement, events: PlayerEv
     }
     status('loading');
     attached = true;
+    startAt = source.startAt ? source.startAt : null;
     const attempt = generation;
     // A <video> cannot send request headers, so a file source plays without them.
     if (source.contentType === 'hls' && video.canPlayType(HLS_TYPE) === '') {
@@ -117,13 +132,16 @@ export function createPlayerController(video: HTMLVideoElement, events: PlayerEv
 
   return {
     play,
+    seekBy(seconds) {
+      if (!released) seeks.seek(Math.max(0, seeks.target() + seconds));
+    },
     setTimeUpdateInterval(seconds) {
       if (released) return;
       if (timer !== null) clearInterval(timer);
       timer = setInterval(() => {
         // WebKit sends no "waiting" once play() has sent its own, so every tick looks too.
         watchStall();
-        events.timeUpdate(video.currentTime);
+        events.timeUpdate(startAt ?? video.currentTime);
       }, seconds * 1000);
     },
     async replaceAsync(source) {
@@ -136,6 +154,7 @@ export function createPlayerController(video: HTMLVideoElement, events: PlayerEv
       released = true;
       if (timer !== null) clearInterval(timer);
       for (const [name, listener] of listeners) video.removeEventListener(name, listener);
+      seeks.release();
       detach();
     },
   };

@@ -3,8 +3,13 @@ export interface PlayerSource {
   uri: string;
   headers?: Record<string, string>;
   contentType: 'auto' | 'hls';
+  // Where playback starts, in seconds, when not at the beginning: a source rebuilt after a failure
+  // goes on where the failed one stood.
+  startAt?: number;
 }
 
 export function sourceKey(source: PlayerSource | null): string {
-  return source === null ? '' : JSON.stringify([source.uri, source.headers ?? null, source.contentType]);
+  return source === null
+    ? ''
+    : JSON.stringify([source.uri, source.headers ?? null, source.contentType, source.startAt ?? null]);
 }

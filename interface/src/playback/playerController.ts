@@ -141,7 +141,9 @@ export function createPlayerController(
       timer = setInterval(() => {
         // WebKit sends no "waiting" once play() has sent its own, so every tick looks too.
         watchStall();
-        events.timeUpdate(startAt ?? video.currentTime);
+        // Where playback is headed: a seek still waiting in the queue counts, so that the adapter
+        // converts for it and a player rebuilt meanwhile starts there.
+        events.timeUpdate(startAt ?? seeks.target());
       }, seconds * 1000);
     },
     async replaceAsync(source) {

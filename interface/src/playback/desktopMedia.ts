@@ -202,7 +202,13 @@ function feedMediaSource(
   const makeWatched = async (pieces: PieceMaker, target: SourceBuffer, from: number): Promise<Piece | null> => {
     const abandon = new AbortController();
     const watch = setInterval(() => {
-      if (abandonsPiece(from, getPosition(), rangesOf(target.buffered))) abandon.abort();
+      try {
+        if (abandonsPiece(from, getPosition(), rangesOf(target.buffered))) abandon.abort();
+      } catch {
+        // A buffer that can no longer say what it holds was taken from its media source (the
+        // element failed): the piece has nowhere to go, and the append that would follow fails.
+        abandon.abort();
+      }
     }, FEED.passIntervalMs);
     try {
       return await pieces.make(from, abandon.signal);

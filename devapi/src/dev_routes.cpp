@@ -141,6 +141,21 @@ Fault parse_fault(const json& body) {
         }
         fault.content_type = type.get<std::string>();
     }
+    if (body.contains("truncate_at_bytes")) {
+        const auto& bytes = body["truncate_at_bytes"];
+        if (!bytes.is_number_unsigned()) {
+            throw invalid("truncate_at_bytes", "a whole number of bytes");
+        }
+        fault.truncate_at_bytes = bytes.get<std::size_t>();
+    }
+    if (body.contains("count")) {
+        const auto& count = body["count"];
+        if (!count.is_number_integer() || count.get<std::int64_t>() < 1 ||
+            count.get<std::int64_t>() > 1000) {
+            throw invalid("count", "a whole number of requests from 1 to 1000");
+        }
+        fault.count = count.get<int>();
+    }
     return fault;
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 bool shapes_media_body(const std::string& path, const Fault& fault) {
     bool media = path.starts_with("/media/files/") || path.starts_with("/media/archive/");
-    return media && (fault.drop_after_bytes || fault.bytes_per_second);
+    return media && !fault.body && (fault.drop_after_bytes || fault.bytes_per_second || fault.truncate_at_bytes);
 }
 
 void send_body(const httplib::Request& req, httplib::Response& res, const Fault& fault) {
@@ -49,11 +49,36 @@ std::optional<Fault> Faults::find(const std::string& path) {
     return it->second;
 }
 
+std::optional<Fault> Faults::take(const std::string& path) {
+    std::lock_guard guard{m_mutex};
+    auto it = m_faults.find(path);
+    if (it == m_faults.end()) {
+        return std::nullopt;
+    }
+    Fault fault = it->second;
+    if (it->second.count && --*it->second.count <= 0) {
+        m_faults.erase(it);
+    }
+    return fault;
+}
+
 bool Faults::apply(const httplib::Request& req, httplib::Response& res) {
     if (req.method == "OPTIONS") {
         return false;
     }
     auto fault = find(req.path);
+    if (!fault) {
+        return false;
+    }
+    // The media route cuts, slows or shortens its own answer, so that the bytes that do arrive
+    // are the file's; it takes the fault itself.
+    if (shapes_media_body(req.path, *fault)) {
+        if (fault->delay_ms > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(fault->delay_ms));
+        }
+        return false;
+    }
+    fault = take(req.path);
     if (!fault) {
         return false;
     }
@@ -63,11 +88,6 @@ bool Faults::apply(const httplib::Request& req, httplib::Response& res) {
     if (fault->body) {
         send_body(req, res, *fault);
         return true;
-    }
-    // The media route cuts or slows its own answer, so that the bytes that do arrive are the
-    // file's.
-    if (shapes_media_body(req.path, *fault)) {
-        return false;
     }
     if (fault->drop_after_bytes) {
         // Promise a longer body than is ever sent, then give up: the peer sees the

@@ -24,6 +24,12 @@ struct Fault {
     // copied on every request it matches.
     std::shared_ptr<const std::string> body;
     std::string content_type = "application/octet-stream";
+    // The media file on the path is served as if it ended after this many bytes: a file cut short,
+    // whose header still promises its whole duration.
+    std::optional<std::size_t> truncate_at_bytes;
+    // The fault answers this many requests on the path and then lifts itself; without it, every
+    // request until the faults are cleared.
+    std::optional<int> count;
 };
 
 class Faults {
@@ -31,6 +37,8 @@ public:
     void set(const std::string& path, Fault fault);
     void clear();
     std::optional<Fault> find(const std::string& path);
+    // As find, and counts the request against the fault's count.
+    std::optional<Fault> take(const std::string& path);
 
     // Applies the fault for the request's path, if any; true when the response is complete.
     bool apply(const httplib::Request& req, httplib::Response& res);

@@ -34,7 +34,7 @@ const char* media_type(const std::string& name) {
 
 // A fault's rate sends one tenth of it every 100 ms instead of the file as fast as the socket
 // takes it; its cut ends the answer after that many of the file's bytes, short of the length
-// promised.
+// promised; its truncation serves the file as if it ended there, length and ranges included.
 void stream_file(const httplib::Request& req, httplib::Response& res,
                  const std::filesystem::path& path, const std::string& cache_control,
                  const std::optional<Fault>& fault = std::nullopt) {
@@ -42,6 +42,9 @@ void stream_file(const httplib::Request& req, httplib::Response& res,
     auto size = std::filesystem::file_size(path, error);
     if (error) {
         throw ApiError{404, "فایل پیدا نشد.", "not_found"};
+    }
+    if (fault && fault->truncate_at_bytes) {
+        size = std::min<std::uintmax_t>(size, *fault->truncate_at_bytes);
     }
     auto file = std::make_shared<std::ifstream>(path, std::ios::binary);
     auto bytes_per_second = fault ? fault->bytes_per_second : std::nullopt;
@@ -140,7 +143,7 @@ void add_media_routes(httplib::Server& server, Context& context) {
                    }
                    call.release();
                    stream_file(req, res, context.media_root / file->sample, "private, max-age=3600",
-                               context.faults.find(req.path));
+                               context.faults.take(req.path));
                }));
 
     server.Get(R"(/images/((poster|backdrop)-[0-9]{2}\.png))",

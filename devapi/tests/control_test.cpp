@@ -174,6 +174,46 @@ TEST_F(Control, ABodyFaultAnswersItsBytesInPlaceOfThePathsOwn) {
     }
 }
 
+// A file cut short: its header still promises two minutes, but every answer, whole or ranged,
+// says the file ends at the cut and sends nothing past it.
+TEST_F(Control, ATruncatedMediaFileEndsAtTheCutInEveryAnswer) {
+    const std::string file = "/media/files/the-silent-river/dubbed-720p.mkv";
+    const std::string bytes = media_bytes("h264-aac-2audio.mkv");
+    auto token = sign_in("vip@cinavo.test", "cinavo-vip-1");
+    EXPECT_EQ(client()
+                  .Post("/__dev/faults", json{{"path", file}, {"truncate_at_bytes", -1}}.dump(),
+                        "application/json")
+                  ->status,
+              422);
+    inject({{"path", file}, {"truncate_at_bytes", 100000}});
+
+    auto whole = client().Get(file, bearer(token));
+    EXPECT_EQ(whole->status, 200);
+    EXPECT_EQ(whole->body, bytes.substr(0, 100000));
+
+    struct Case {
+        const char* range;
+        int status;
+        std::string content_range;
+        // None for a refused range, whose body is the service's error envelope.
+        std::optional<std::string> body;
+    };
+    for (const Case& wanted : {
+             Case{"bytes=99000-", 206, "bytes 99000-99999/100000", bytes.substr(99000, 1000)},
+             Case{"bytes=99990-200000", 206, "bytes 99990-99999/100000", bytes.substr(99990, 10)},
+             Case{"bytes=100000-", 416, "bytes */100000", std::nullopt},
+         }) {
+        auto headers = bearer(token);
+        headers.emplace("Range", wanted.range);
+        auto answer = client().Get(file, headers);
+        EXPECT_EQ(answer->status, wanted.status) << wanted.range;
+        EXPECT_EQ(answer->get_header_value("Content-Range"), wanted.content_range) << wanted.range;
+        if (wanted.body) {
+            EXPECT_EQ(answer->body, *wanted.body) << wanted.range;
+        }
+    }
+}
+
 TEST_F(Control, ABodyFaultRefusesMalformedParts) {
     const json refused[] = {
         {{"body", "just text"}},
@@ -196,6 +236,31 @@ TEST_F(Control, ABodyFaultRefusesMalformedParts) {
     auto policy = client().Get("/api/v1/access-policy");
     EXPECT_EQ(policy->status, 200);
     EXPECT_TRUE(body_of(policy)["success"].get<bool>());
+}
+
+// A counted fault answers that many requests and lifts itself, on an API path and on a media
+// path, whose route shapes its own answer and counts each request once.
+TEST_F(Control, ACountedFaultLiftsItselfAfterThatManyAnswers) {
+    EXPECT_EQ(
+        client()
+            .Post("/__dev/faults",
+                  json{{"path", "/api/v1/access-policy"}, {"status", 503}, {"count", 0}}.dump(),
+                  "application/json")
+            ->status,
+        422);
+    inject({{"path", "/api/v1/access-policy"}, {"status", 503}, {"count", 2}});
+    std::vector<int> statuses;
+    for (int request = 0; request < 3; ++request) {
+        statuses.push_back(client().Get("/api/v1/access-policy")->status);
+    }
+    EXPECT_EQ(statuses, (std::vector<int>{503, 503, 200}));
+
+    const std::string file = "/media/files/the-silent-river/dubbed-720p.mkv";
+    const std::string bytes = media_bytes("h264-aac-2audio.mkv");
+    auto token = sign_in("vip@cinavo.test", "cinavo-vip-1");
+    inject({{"path", file}, {"truncate_at_bytes", 1000}, {"count", 1}});
+    EXPECT_EQ(client().Get(file, bearer(token))->body.size(), 1000u);
+    EXPECT_EQ(client().Get(file, bearer(token))->body.size(), bytes.size());
 }
 
 TEST_F(Control, CommentsAppearOnceApproved) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace cinavo {
@@ -444,6 +445,57 @@ TEST_F(DownloadsWindow, EveryContainerPlaysOfflineAndSeeks) {
         EXPECT_TRUE(has(played["src"], "blob:")) << id << " " << played;
         EXPECT_GE(played["landed"].get<double>(), 75.0) << id << " " << played;
         EXPECT_TRUE(played["mediaError"].is_null()) << id << " " << played;
+    }
+}
+
+// Finished downloads that cannot play: a page saved in place of the film, and a film cut short,
+// which plays what it holds first. The offline player builds its player again once where it
+// stood, and then says the file cannot play instead of staying black.
+TEST_F(DownloadsWindow, AnOfflineFileThatCannotPlaySaysSo) {
+    const fs::path media = testing_support::media_folder();
+    fs::create_directories(downloads_folder());
+    {
+        std::ofstream page(downloads_folder() / "not-media.mkv", std::ios::binary);
+        page << "<h1>Service unavailable</h1>";
+        std::ofstream cut(downloads_folder() / "cut-short.mkv", std::ios::binary);
+        cut << contents(media / "h264-aac-2audio.mkv").substr(0, 3000000);
+    }
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"not-media.mkv", "Unrecognised container"}, {"cut-short.mkv", "Truncated media"}};
+    Json items = Json::array();
+    for (const auto& [name, failure] : files) {
+        const auto size = fs::file_size(downloads_folder() / name);
+        items.push_back({{"id", name},
+                         {"fileId", name},
+                         {"slug", "sample"},
+                         {"title", name},
+                         {"type", "movie"},
+                         {"quality", "480p"},
+                         {"audioLabel", "زبان اصلی"},
+                         {"localUri", "cinavo://localhost/__downloads/" + name},
+                         {"fileName", name},
+                         {"bytesWritten", size},
+                         {"totalBytes", size},
+                         {"status", "completed"},
+                         {"createdAt", "2026-01-01T00:00:00.000Z"},
+                         {"completedAt", "2026-01-01T00:00:00.000Z"}});
+    }
+    HostSession& host = open(kDownloadsTab);
+    host.execute("localStorage.setItem('cinavo.downloads.v1', arguments[0]);", {items.dump()});
+    for (const auto& [name, failure] : files) {
+        host.navigate("cinavo://localhost/downloads/" + name);
+        Json shown = run_page(host, R"js(run(async () => {
+            const alert = await until(() => [...document.querySelectorAll('[role=alert]')].find(shown),
+                                      'the message', 120000);
+            const screen = document.querySelector('[data-playback-rebuilds]');
+            return { text: alert.textContent, failure: screen.dataset.playbackFailure,
+                     rebuilds: Number(screen.dataset.playbackRebuilds),
+                     back: Boolean(control('بازگشت به دانلودها')) };
+        });)js");
+        EXPECT_TRUE(has(shown["text"], "این نسخهٔ ویدئو قابل پخش نیست.")) << name << " " << shown;
+        EXPECT_EQ(shown["failure"], failure) << name << " " << shown;
+        EXPECT_EQ(shown["rebuilds"], 1) << name << " " << shown;
+        EXPECT_EQ(shown["back"], true) << name << " " << shown;
     }
 }
 

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace cinavo {
 namespace {
@@ -21,6 +22,7 @@ using namespace testing_support;
 
 // Its first option is the dubbed 720p Matroska file, the sample with two audio tracks.
 const std::string kFilm = "the-silent-river";
+const std::string kFilmFile = "/media/files/the-silent-river/dubbed-720p.mkv";
 const std::string kUnplayable = "این نسخهٔ ویدئو قابل پخش نیست؛ کیفیت دیگری را انتخاب کنید.";
 
 // A fresh account with a paid one-month plan; its e-mail and password.
@@ -100,7 +102,11 @@ const char* const kCountAppends = R"js(
 const char* const kVideoState = R"js(
     const video = document.querySelector('video');
     const text = document.body.textContent;
-    if (!video) return { video: false, unplayable: text.includes(arguments[0]) };
+    // What the screen says of its failures and rebuilds, for the reports below.
+    const screen = document.querySelector('[data-playback-rebuilds]');
+    const recovery = { failure: screen?.dataset.playbackFailure ?? null,
+                       rebuilds: screen ? Number(screen.dataset.playbackRebuilds) : null };
+    if (!video) return { video: false, unplayable: text.includes(arguments[0]), ...recovery };
     const ranges = [];
     for (let i = 0; i < video.buffered.length; i++)
         ranges.push([video.buffered.start(i), video.buffered.end(i)]);
@@ -108,7 +114,41 @@ const char* const kVideoState = R"js(
              ready: video.readyState, ranges, appends: window.__appends ?? null,
              tracks: video.audioTracks ? [...video.audioTracks].map((t) => t.language) : null,
              unplayable: text.includes(arguments[0]), seeking: video.seeking,
-             mediaError: video.error && video.error.code };)js";
+             mediaError: video.error && video.error.code, seeks: window.__seeks ?? null,
+             overlaps: window.__overlaps ?? null, ...recovery };)js";
+
+// Counts the element's seeks from now on, and those that start while another runs.
+const char* const kCountSeeks = R"js(
+    const video = document.querySelector('video');
+    window.__seeks = 0;
+    window.__overlaps = 0;
+    let running = false;
+    video.addEventListener('seeking', () => {
+        window.__seeks += 1;
+        if (running) window.__overlaps += 1;
+        running = true;
+    });
+    video.addEventListener('seeked', () => { running = false; });)js";
+
+// Ten presses of the right arrow key, 100 ms apart, as a held key sends them.
+const char* const kHoldArrowKey = R"js(
+    const done = arguments[arguments.length - 1];
+    let press = 0;
+    const timer = setInterval(() => {
+        window.dispatchEvent(new KeyboardEvent('keydown', { code: 'ArrowRight', key: 'ArrowRight',
+                                                            bubbles: true }));
+        if (++press < 10) return;
+        clearInterval(timer);
+        done(true);
+    }, 100);)js";
+
+// Sets a fault of the devapi's control surface.
+const char* const kFault = R"js(
+    const done = arguments[arguments.length - 1];
+    const [origin, fault] = arguments;
+    fetch(origin + '/__dev/faults', { method: 'POST', headers: { 'Content-Type': 'application/json' },
+                                      body: JSON.stringify(fault) })
+        .then((r) => done(r.status), (error) => done(String(error)));)js";
 
 // The file each title and episode opens on, as the watch screen picks it: the first file of the
 // first quality of the first audio variant; for a series, of every episode of every season.
@@ -171,6 +211,10 @@ protected:
     }
 
     Json state() { return m_host->execute(kVideoState, Json::array({kUnplayable})); }
+
+    Json fault(const Json& wanted) {
+        return m_host->execute_async(kFault, {m_service->origin(), wanted});
+    }
 
     // Polls the screen until the condition holds or the time runs out; the last state either way.
     template <typename Condition> Json wait_for(Condition condition, std::chrono::seconds limit) {
@@ -296,6 +340,92 @@ TEST_F(RemuxWatchScreen, EveryMatroskaTitleAndEpisodeOfTheCataloguePlays) {
     EXPECT_LT(unplayable * 3, static_cast<int>(sources.size()));
     EXPECT_FALSE(sought.empty());
 }
+
+// A held arrow key on the watch screen: ten seeks of 10 seconds within a second reach the element
+// as the first and then the last target, one after the other, and playback goes on from there.
+TEST_F(RemuxWatchScreen, AHeldArrowKeySeeksOnceToWhereItWasHeadingAndPlaysOn) {
+    m_host->navigate("cinavo://localhost/watch/" + kFilm);
+    Json started = wait_for([](const Json& s) { return time_of(s) > 2; }, 60s);
+    ASSERT_GT(time_of(started), 2) << started;
+    m_host->execute(kCountSeeks);
+    const double from = time_of(state());
+    ASSERT_EQ(m_host->execute_async(kHoldArrowKey), true);
+    Json sought = wait_for([from](const Json& s) { return time_of(s) > from + 101; }, 60s);
+    EXPECT_GT(time_of(sought), from + 101) << sought;
+    EXPECT_LT(time_of(sought), from + 106) << sought;
+    // A seek into media already buffered ends before the next press, so the element may see a
+    // few; never ten, and never two at once.
+    EXPECT_LT(sought["seeks"].get<int>(), 10) << sought;
+    EXPECT_EQ(sought["overlaps"], 0) << sought;
+    EXPECT_FALSE(sought["unplayable"].get<bool>()) << sought;
+    // WebKit now and then fails a seek into media it holds (media error 4, with no append or
+    // removal running); the screen's one rebuild then goes on at the target the keys were heading
+    // for.
+    EXPECT_LE(sought["rebuilds"].get<int>(), 1) << sought;
+}
+
+// The first answer for the film's file is cut short after three megabytes (about 21 seconds); a
+// seek to 60 then lands past where that file runs out. The screen builds its source again where
+// it stood, the new adapter reads the whole file, and playback goes on from the key frame at or
+// before 60: key frames come every 3 seconds, 21 ms in, so that is the one at 57.021 (its first
+// frame shown a few frames later).
+TEST_F(RemuxWatchScreen, AFailureMidPlayIsRebuiltWhereItStoodAndPlaysOn) {
+    ASSERT_EQ(fault({{"path", kFilmFile}, {"truncate_at_bytes", 3000000}, {"count", 1}}), 200);
+    m_host->navigate("cinavo://localhost/watch/" + kFilm);
+    Json started = wait_for([](const Json& s) { return time_of(s) > 3; }, 60s);
+    ASSERT_GT(time_of(started), 3) << started;
+    m_host->execute("document.querySelector('video').currentTime = 60;");
+    Json resumed = wait_for([](const Json& s) { return time_of(s) > 62; }, 60s);
+    EXPECT_GT(time_of(resumed), 62) << resumed;
+    EXPECT_EQ(resumed["rebuilds"], 1) << resumed;
+    EXPECT_EQ(resumed["failure"], "Truncated media") << resumed;
+    EXPECT_FALSE(resumed["unplayable"].get<bool>()) << resumed;
+    bool from_key_frame = false;
+    for (const Json& range : resumed["ranges"])
+        from_key_frame |= range[0].get<double>() >= 57 && range[0].get<double>() < 57.2;
+    EXPECT_TRUE(from_key_frame) << resumed;
+}
+
+// The film's file answered as a file cut short after three megabytes (about 21 seconds of its two
+// minutes), or as an error page with a success status: the screen plays what there is, rebuilds
+// its source once where it stood, and then says the file cannot play, where it used to wait for
+// ever or show nothing.
+struct BrokenFile {
+    const char* name;
+    Json fault;
+    // How the screen's last failure may begin. On a loaded machine WebKit now and then fails on
+    // its own where the cut-short media runs out ("media error 4: Failed to push buffer") before
+    // the adapter does; the screen ends the same way.
+    std::vector<std::string> failures;
+};
+
+class RemuxWatchScreenBrokenFile : public RemuxWatchScreen,
+                                   public testing::WithParamInterface<BrokenFile> {};
+
+TEST_P(RemuxWatchScreenBrokenFile, EndsWithTheUnplayableMessage) {
+    Json wanted = GetParam().fault;
+    wanted["path"] = kFilmFile;
+    ASSERT_EQ(fault(wanted), 200);
+    m_host->navigate("cinavo://localhost/watch/" + kFilm);
+    Json ended = wait_for([](const Json& s) { return s["unplayable"].get<bool>(); }, 120s);
+    EXPECT_TRUE(ended["unplayable"].get<bool>()) << ended;
+    const std::string failure = ended.value("failure", Json("")).get<std::string>();
+    bool known = false;
+    for (const std::string& start : GetParam().failures)
+        known |= failure.starts_with(start);
+    EXPECT_TRUE(known) << ended;
+    EXPECT_EQ(ended["rebuilds"], 1) << ended;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RemuxWatchScreenBrokenFile,
+    testing::Values(BrokenFile{"CutShort",
+                               {{"truncate_at_bytes", 3000000}},
+                               {"Truncated media", "media error 4"}},
+                    BrokenFile{"NoMedia",
+                               {{"status", 200}, {"html", "<h1>Service unavailable</h1>"}},
+                               {"Unrecognised container"}}),
+    [](const testing::TestParamInfo<BrokenFile>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace cinavo

@@ -58,22 +58,18 @@ const char* const kFindMedia = R"js(
     })().catch((error) => done({ failed: String(error) }));)js";
 
 // Starts the adapter on a muted video element; what it answers is kept on window.__remux, and
-// every append to a source buffer is counted.
+// every append to a source buffer is counted. As the player does, the page seeks through a seek
+// queue that waits for the adapter's buffer, steps over a short gap before the buffered media and
+// seeks again where a seek was left unfinished.
 const char* const kStart = R"js(
     const done = arguments[arguments.length - 1];
     const [chunk, url, token] = arguments;
     (async () => {
-        const { createDesktopMedia, createStallWatch } = await import(chunk);
+        const { createDesktopMedia, createSeekQueue, createStallWatch } = await import(chunk);
         const video = document.createElement('video');
         video.muted = true;
-        // As the player does: step over a short gap before the buffered media, and seek again
-        // where a seek was left unfinished.
-        const watchStall = createStallWatch(video);
-        setInterval(watchStall, 250);
-        video.addEventListener('waiting', watchStall);
-        video.addEventListener('loadeddata', watchStall);
         document.body.append(video);
-        const state = { video, handed: null, errors: [], appends: 0, seeks: 0 };
+        const state = { video, handed: null, errors: [], appends: 0, seeks: 0, queue: null };
         window.__remux = state;
         video.addEventListener('seeking', () => { state.seeks += 1; });
         const append = SourceBuffer.prototype.appendBuffer;
@@ -81,8 +77,13 @@ const char* const kStart = R"js(
             state.appends += 1;
             return append.call(this, data);
         };
-        state.dispose = createDesktopMedia(url, () => video.currentTime, (address) => {
+        state.dispose = createDesktopMedia(url, () => video.currentTime, (address, gate) => {
             state.handed = address;
+            state.queue = createSeekQueue(video, gate);
+            const watchStall = createStallWatch(video, state.queue);
+            setInterval(watchStall, 250);
+            video.addEventListener('waiting', watchStall);
+            video.addEventListener('loadeddata', watchStall);
             video.src = address;
             video.play().catch(() => undefined);
         }, (error) => state.errors.push(String((error && error.message) || error)),
@@ -100,6 +101,15 @@ const char* const kState = R"js(
     return { handed: state.handed, errors: state.errors, appends: state.appends, seeks: state.seeks,
              time: state.video.currentTime, ranges, tracks, seeking: state.video.seeking,
              ready: state.video.readyState, mediaError: state.video.error && state.video.error.code };)js";
+
+// Sets a fault of the devapi's control surface, or with none, lifts every fault again.
+const char* const kFault = R"js(
+    const done = arguments[arguments.length - 1];
+    const [origin, fault] = arguments;
+    fetch(origin + '/__dev/faults', fault
+        ? { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(fault) }
+        : { method: 'DELETE' })
+        .then((r) => done(r.status), (error) => done(String(error)));)js";
 
 // Polls the page's state until the condition holds or the time runs out; the last state either way.
 template <typename Condition>
@@ -122,6 +132,10 @@ protected:
         m_media = m_host->execute_async(kFindMedia, {m_service->origin()});
         ASSERT_FALSE(m_media.contains("failed")) << m_media;
         ASSERT_EQ(m_media["sizes"].size(), 2u) << m_media;
+    }
+
+    Json fault(const Json& wanted) {
+        return m_host->execute_async(kFault, {m_service->origin(), wanted});
     }
 
     void start(const std::string& path) {
@@ -195,17 +209,6 @@ TEST_F(RemuxInTheHost, LeavingDuringAConversionAppendsNothingMore) {
     EXPECT_TRUE(later["errors"].empty()) << later;
 }
 
-// Cuts every answer for a media address after this many bytes through the devapi's faults, or
-// with no address, lifts the cuts again.
-const char* const kCutAnswers = R"js(
-    const done = arguments[arguments.length - 1];
-    const [origin, path, bytes] = arguments;
-    fetch(origin + '/__dev/faults', path
-        ? { method: 'POST', headers: { 'Content-Type': 'application/json' },
-            body: JSON.stringify({ path, drop_after_bytes: bytes }) }
-        : { method: 'DELETE' })
-        .then((r) => done(r.status), (error) => done(String(error)));)js";
-
 // Every answer for the file breaks off after a megabyte, about seven seconds of its media, until
 // the first piece plays: its twelve seconds take a resumption from the byte reached, since a
 // request from the start would break at the same place again and one from elsewhere would hand
@@ -213,16 +216,52 @@ const char* const kCutAnswers = R"js(
 // fails twice in a row is final), and playback goes on.
 TEST_F(RemuxInTheHost, BodiesCutMidTransferAreResumedAndPlaybackGoesOn) {
     const std::string path = m_media["twoAudio"];
-    ASSERT_EQ(m_host->execute_async(kCutAnswers, {m_service->origin(), path, 1024 * 1024}), 200);
+    ASSERT_EQ(fault({{"path", path}, {"drop_after_bytes", 1024 * 1024}}), 200);
     start(path);
     Json cut = wait_for(
         *m_host, [](const Json& s) { return s["time"].get<double>() > 1; }, 60s);
     ASSERT_GT(cut["time"].get<double>(), 1) << cut;
-    ASSERT_EQ(m_host->execute_async(kCutAnswers, {m_service->origin(), nullptr, 0}), 200);
+    ASSERT_EQ(fault(nullptr), 200);
     Json state = wait_for(
         *m_host, [](const Json& s) { return s["time"].get<double>() > 15; }, 120s);
     EXPECT_GT(state["time"].get<double>(), 15) << state;
     EXPECT_TRUE(state["errors"].empty()) << state;
+}
+
+// The file is served as if it ended after three megabytes, about 21 seconds of media, while its
+// header still promises two minutes. What there is plays; then, where the player would wait for
+// ever, the adapter gives up.
+TEST_F(RemuxInTheHost, AMatroskaCutShortPlaysWhatItHoldsAndThenFails) {
+    const std::string path = m_media["twoAudio"];
+    ASSERT_EQ(fault({{"path", path}, {"truncate_at_bytes", 3000000}}), 200);
+    start(path);
+    Json state = wait_for(
+        *m_host, [](const Json& s) { return !s["errors"].empty(); }, 90s);
+    EXPECT_EQ(state["errors"], Json::array({"Truncated media"})) << state;
+    EXPECT_GT(state["time"].get<double>(), 15) << state;
+}
+
+TEST_F(RemuxInTheHost, ASeekPastWhereAMatroskaIsCutShortFailsAtOnce) {
+    const std::string path = m_media["twoAudio"];
+    ASSERT_EQ(fault({{"path", path}, {"truncate_at_bytes", 3000000}}), 200);
+    start(path);
+    wait_for(*m_host, [](const Json& s) { return s["time"].get<double>() > 1; });
+    m_host->execute("window.__remux.queue.seek(60);");
+    Json state = wait_for(
+        *m_host, [](const Json& s) { return !s["errors"].empty(); }, 30s);
+    EXPECT_EQ(state["errors"], Json::array({"Truncated media"})) << state;
+}
+
+// An error page answered with a success status in place of the file: no container recognises it.
+TEST_F(RemuxInTheHost, ABodyThatNoContainerRecognisesFails) {
+    const std::string path = m_media["twoAudio"];
+    ASSERT_EQ(fault({{"path", path}, {"status", 200}, {"html", "<h1>Service unavailable</h1>"}}),
+              200);
+    start(path);
+    Json state = wait_for(
+        *m_host, [](const Json& s) { return !s["errors"].empty(); }, 30s);
+    EXPECT_EQ(state["errors"], Json::array({"Unrecognised container"})) << state;
+    EXPECT_TRUE(state["handed"].is_null()) << state;
 }
 
 } // namespace

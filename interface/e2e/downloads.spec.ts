@@ -46,4 +46,37 @@ test.describe('downloads outside the host', () => {
       await page.request.post(`${devapiOrigin()}/__dev/free-access`, { data: { enabled: false } });
     }
   });
+
+  test('a finished file the player cannot play says so, after one more try', async ({ page }) => {
+    await page.goto('/downloads');
+    await page.evaluate(() =>
+      localStorage.setItem(
+        'cinavo.downloads.v1',
+        JSON.stringify([
+          {
+            id: 'f1',
+            fileId: 'f1',
+            slug: 'the-silent-river',
+            title: 'رود خاموش',
+            type: 'movie',
+            quality: '720p',
+            audioLabel: 'دوبله فارسی',
+            // A browser has nothing behind the host's scheme: the player fails on it.
+            localUri: 'cinavo://localhost/__downloads/f1.mkv',
+            fileName: 'f1.mkv',
+            bytesWritten: 1000,
+            totalBytes: 1000,
+            status: 'completed',
+            createdAt: '2026-01-01T00:00:00.000Z',
+            completedAt: '2026-01-01T00:00:00.000Z',
+          },
+        ]),
+      ),
+    );
+    await page.goto('/downloads/f1');
+    await expect(page.getByRole('alert')).toContainText('این نسخهٔ ویدئو قابل پخش نیست.');
+    await expect(page.locator('[data-playback-rebuilds]')).toHaveAttribute('data-playback-rebuilds', '1');
+    await expect(page.locator('[data-playback-failure]')).toHaveAttribute('data-playback-failure', /^media error/);
+    await expect(page.getByRole('button', { name: 'بازگشت به دانلودها' })).toBeVisible();
+  });
 });

@@ -54,6 +54,8 @@ test.afterEach(async ({ page }) => {
 });
 
 const video = (page: Page) => page.locator('video');
+// The screen's record of its failures and rebuilds.
+const recovery = (page: Page) => page.locator('[data-playback-rebuilds]');
 const qualityButton = (page: Page) => page.getByRole('button', { name: 'انتخاب کیفیت و نسخه صدا' });
 
 function readVideo<T>(page: Page, read: (element: HTMLVideoElement) => T): Promise<T> {
@@ -101,8 +103,11 @@ test.describe('watch screen', () => {
     });
     await openSignedIn(page, `/watch/${FILM}`, subscriber);
     await expect(qualityButton(page)).toContainText('720p · دوبله فارسی');
-    // A <video> cannot send the Authorization header the 720p file needs.
+    // A <video> cannot send the Authorization header the 720p file needs. The screen builds its
+    // player once more before it gives up, and says why.
     await expect(page.getByRole('alert')).toContainText('این نسخهٔ ویدئو قابل پخش نیست؛ کیفیت دیگری را انتخاب کنید.');
+    await expect(recovery(page)).toHaveAttribute('data-playback-rebuilds', '1');
+    await expect(recovery(page)).toHaveAttribute('data-playback-failure', /^media error 4\b/);
     expect(archiveRequests).toEqual([]);
 
     await choose(page, '480p');
@@ -147,6 +152,33 @@ test.describe('watch screen', () => {
     await expect
       .poll(() => readVideo(page, (element) => element.currentSrc))
       .toContain('/media/files/the-stone-choir/original-720p.mkv');
+  });
+
+  test('a held arrow key moves as far as its presses, one seek at a time', async ({ page }) => {
+    await openSignedIn(page, `/watch/${FILM}`, subscriber);
+    await choose(page, '480p');
+    await expectPlaying(page);
+    const from = await readVideo(page, (element) => {
+      element.pause();
+      // Seeks that start while another runs are counted apart.
+      const counts = { seeks: 0, overlaps: 0, running: false };
+      element.addEventListener('seeking', () => {
+        counts.seeks += 1;
+        if (counts.running) counts.overlaps += 1;
+        counts.running = true;
+      });
+      element.addEventListener('seeked', () => (counts.running = false));
+      (window as unknown as { seekCounts: typeof counts }).seekCounts = counts;
+      return element.currentTime;
+    });
+    // As a held key sends them: ten presses with no wait between them.
+    for (let press = 0; press < 10; press++) await page.keyboard.down('ArrowRight');
+    await page.keyboard.up('ArrowRight');
+    await expect.poll(() => readVideo(page, (element) => element.currentTime)).toBeCloseTo(from + 100, 1);
+    await expect.poll(() => readVideo(page, (element) => element.seeking)).toBe(false);
+    const counts = await page.evaluate(() => (window as unknown as { seekCounts: object }).seekCounts);
+    expect(counts).toMatchObject({ overlaps: 0 });
+    expect((counts as { seeks: number }).seeks).toBeLessThanOrEqual(10);
   });
 
   test('the subtitle line shows the cue the service shifted by its offset', async ({ page }) => {
@@ -227,6 +259,22 @@ test.describe('watch screen', () => {
     await expect(page.getByText('برای تماشای فیلم به اشتراک فعال نیاز دارید.')).toBeVisible();
     await page.getByRole('button', { name: 'خرید اشتراک' }).click();
     await expect(page).toHaveURL(/\/subscription$/);
+  });
+
+  test('a player that stands still at its start is built again once and plays', async ({ page }) => {
+    // The first answer for the file trickles so slowly that not even its header arrives in ten
+    // seconds; the next one is whole.
+    await devControl(page, 'faults', {
+      path: `/media/archive/${FILM}/dubbed-480p.mp4`,
+      bytes_per_second: 1000,
+      count: 1,
+    });
+    await openSignedIn(page, `/watch/${FILM}`, subscriber);
+    await choose(page, '480p');
+    await expect(recovery(page)).toHaveAttribute('data-playback-rebuilds', '1', { timeout: 30_000 });
+    await expect(recovery(page)).toHaveAttribute('data-playback-failure', /^stalled at 0\.0 s/);
+    await expectPlaying(page);
+    await expect(page.getByRole('alert')).toHaveCount(0);
   });
 
   test('a vip user without a subscription plays', async ({ page }) => {

@@ -68,5 +68,7 @@ export const DOWNLOAD_CARD_TEXTS = {
 export const OFFLINE_PLAYER_TEXTS = {
   preparing: 'در حال آماده‌سازی پخش آفلاین…',
   notReady: 'فایل دانلودشده پیدا نشد یا هنوز آماده نیست.',
+  // The watch screen's message without its advice: here there is no other quality to choose.
+  unplayable: 'این نسخهٔ ویدئو قابل پخش نیست.',
   back: 'بازگشت به دانلودها',
 } as const;

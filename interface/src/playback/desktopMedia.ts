@@ -1,10 +1,21 @@
-import { CustomSource, Input, MATROSKA, MP4, UrlSource, WEBM, type Source } from 'mediabunny';
+import { CustomSource, MATROSKA, MP4, UrlSource, WEBM, type InputFormat, type Source } from 'mediabunny';
 import { ApiError } from '../client/apiError';
 import { playbackFetch } from '../client/transport';
 import { byteRange, sizeOfContentRange } from './localRanges';
-import { evictionEnd, FEED, moveCursor, rangesOf, wantsPiece } from './remux/feedRules';
-import { openMatroska, openTracks, PieceMaker } from './remux/pieceMaker';
+import { containerOf, openMedia } from './remux/container';
+import {
+  abandonsPiece,
+  cutShortEnd,
+  evictionEnd,
+  FEED,
+  moveCursor,
+  rangesOf,
+  ranOut,
+  wantsPiece,
+} from './remux/feedRules';
+import { openTracks, PieceMaker, type Piece } from './remux/pieceMaker';
 import { RemuxError } from './remux/remuxError';
+import type { BufferGate } from './seekQueue';
 
 // The web view plays no Matroska through a media source, so this module turns a Matroska file into
 // fragmented MP4 pieces while it plays. A finished download goes the same way whatever its
@@ -13,8 +24,9 @@ import { RemuxError } from './remux/remuxError';
 // media kit), loaded only in the desktop host.
 
 // The host's remux test page plays this chunk's media source in a bare video element, which it
-// watches the way the player does.
+// watches and seeks the way the player does.
 export { createStallWatch } from './mediaStall';
+export { createSeekQueue } from './seekQueue';
 
 const READ_CACHE_BYTES = 16 * 1024 * 1024;
 const RETRY_DELAY_S = 1;
@@ -104,26 +116,43 @@ function untilOpen(source: MediaSource): Promise<void> {
   return new Promise((resolve) => source.addEventListener('sourceopen', () => resolve(), { once: true }));
 }
 
+// Settles when the buffer has no update running, however the running one ends.
+function untilIdle(buffer: SourceBuffer): Promise<void> {
+  if (!buffer.updating) return Promise.resolve();
+  return new Promise((resolve) => {
+    const ended = () => {
+      for (const name of BUFFER_ENDS) buffer.removeEventListener(name, ended);
+      resolve();
+    };
+    for (const name of BUFFER_ENDS) buffer.addEventListener(name, ended);
+  });
+}
+const BUFFER_ENDS = ['updateend', 'error', 'abort'] as const;
+
+export type OnMediaSource = (address: string, gate?: BufferGate) => void;
+
 // Where the bytes come from, and which containers are fed to a media source; a file in any other
-// goes to the player at its own address.
+// container the kit recognises goes to the player at its own address.
 interface MediaOrigin {
   read: (url: string, onUnhandled: (error: unknown) => void) => Source;
-  open: (source: Source) => Input;
+  feeds: (format: InputFormat) => boolean;
 }
 
+// WebM, though Matroska too, plays as it is, and so does MP4.
+const feedsMatroska = (format: InputFormat) => format === MATROSKA;
 // WebKit's player has no source for the host's scheme, so a download is fed whatever it holds.
-const openDownload = (source: Source) => new Input({ source, formats: [MATROSKA, WEBM, MP4] });
+const feedsDownload = (format: InputFormat) => format === MATROSKA || format === WEBM || format === MP4;
 
 export function createDesktopMedia(
   url: string,
   getPosition: () => number,
-  onSource: (address: string) => void,
+  onSource: OnMediaSource,
   onError: (error: unknown) => void,
   headers?: DesktopMediaHeaders,
 ): () => void {
   const origin: MediaOrigin = {
     read: (address, onUnhandled) => openReader(address, playbackFetch, headers, onUnhandled),
-    open: openMatroska,
+    feeds: feedsMatroska,
   };
   return feedMediaSource(url, origin, getPosition, onSource, onError);
 }
@@ -132,10 +161,10 @@ export function createDesktopMedia(
 export function createLocalMedia(
   address: string,
   getPosition: () => number,
-  onSource: (address: string) => void,
+  onSource: OnMediaSource,
   onError: (error: unknown) => void,
 ): () => void {
-  const origin: MediaOrigin = { read: openLocalReader, open: openDownload };
+  const origin: MediaOrigin = { read: openLocalReader, feeds: feedsDownload };
   return feedMediaSource(address, origin, getPosition, onSource, onError);
 }
 
@@ -143,7 +172,7 @@ function feedMediaSource(
   url: string,
   origin: MediaOrigin,
   getPosition: () => number,
-  onSource: (address: string) => void,
+  onSource: OnMediaSource,
   onError: (error: unknown) => void,
 ): () => void {
   let disposed = false;
@@ -152,6 +181,9 @@ function feedMediaSource(
   let mediaSource: MediaSource | null = null;
   let address: string | null = null;
   let maker: PieceMaker | null = null;
+  let sourceBuffer: SourceBuffer | null = null;
+  // Where a file cut short runs out, once its last piece has said so.
+  let cutEnd: number | null = null;
 
   const fail = (error: unknown) => {
     if (disposed) return;
@@ -159,14 +191,42 @@ function feedMediaSource(
     clearTimeout(timer);
     onError(error);
   };
-  const input = origin.open(origin.read(url, fail));
+  const input = openMedia(origin.read(url, fail));
+  // The player moves the position only while no append or removal runs.
+  const gate: BufferGate = {
+    updating: () => sourceBuffer?.updating ?? false,
+    idle: () => (sourceBuffer ? untilIdle(sourceBuffer) : Promise.resolve()),
+  };
+
+  // The piece for `from`, given up as soon as a seek takes the position where it would not help.
+  const makeWatched = async (pieces: PieceMaker, target: SourceBuffer, from: number): Promise<Piece | null> => {
+    const abandon = new AbortController();
+    const watch = setInterval(() => {
+      try {
+        if (abandonsPiece(from, getPosition(), rangesOf(target.buffered))) abandon.abort();
+      } catch {
+        // A buffer that can no longer say what it holds was taken from its media source (the
+        // element failed): the piece has nowhere to go, and the append that would follow fails.
+        abandon.abort();
+      }
+    }, FEED.passIntervalMs);
+    try {
+      return await pieces.make(from, abandon.signal);
+    } finally {
+      clearInterval(watch);
+    }
+  };
 
   const pass = async (buffer: SourceBuffer, duration: number, cursor: number): Promise<number> => {
     const position = getPosition();
+    // Past the end of a file cut short nothing more can be made, and the player would wait there
+    // for ever; the end of a whole file is no failure.
+    if (ranOut(position, cutEnd)) throw new RemuxError('Truncated media');
     const next = moveCursor(cursor, position, rangesOf(buffer.buffered));
     if (!maker || !wantsPiece(next, position, duration)) return next;
-    const piece = await maker.make(next);
+    const piece = await makeWatched(maker, buffer, next);
     if (!piece || disposed) return next;
+    if (piece.mediaEnd !== null) cutEnd = cutShortEnd(piece.mediaEnd, duration);
     const evictTo = evictionEnd(position);
     if (evictTo !== null && buffer.buffered.length > 0) {
       await updateBuffer(buffer, () => buffer.remove(0, evictTo));
@@ -185,7 +245,7 @@ function feedMediaSource(
   };
 
   const open = async () => {
-    if (!(await input.canRead())) {
+    if (!origin.feeds(await containerOf(input))) {
       if (!disposed) onSource(url);
       input.dispose();
       return;
@@ -198,15 +258,15 @@ function feedMediaSource(
     if (disposed) return;
     mediaSource = new MediaSource();
     address = URL.createObjectURL(mediaSource);
-    onSource(address);
+    onSource(address, gate);
     await untilOpen(mediaSource);
     if (disposed) return;
     // The duration goes first: the player's timeline is the file's from the start, whichever
     // stretch is appended first.
     mediaSource.duration = duration;
-    const buffer = mediaSource.addSourceBuffer(mimeType);
+    sourceBuffer = mediaSource.addSourceBuffer(mimeType);
     maker = new PieceMaker(tracks, duration, () => disposed);
-    feed(buffer, duration, 0);
+    feed(sourceBuffer, duration, 0);
   };
   open().catch(fail);
 

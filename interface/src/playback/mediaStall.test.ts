@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { createStallWatch, type MediaLike } from './mediaStall';
+import { createStallWatch, type MediaLike, type StallSeeks } from './mediaStall';
 
 function ranges(...pairs: [number, number][]): TimeRanges {
   return {
@@ -9,7 +9,7 @@ function ranges(...pairs: [number, number][]): TimeRanges {
   };
 }
 
-// A media element whose every assignment to currentTime is kept as a seek.
+// A media element and the seeks the watch asks of the player's queue.
 function fakeMedia(state: { buffered: TimeRanges; time: number; paused?: boolean; readyState?: number }) {
   const seeks: number[] = [];
   const media: MediaLike = {
@@ -19,12 +19,15 @@ function fakeMedia(state: { buffered: TimeRanges; time: number; paused?: boolean
     get currentTime() {
       return state.time;
     },
-    set currentTime(value: number) {
-      seeks.push(value);
-      state.time = value;
-    },
   };
-  return { media, seeks };
+  const queue: StallSeeks = {
+    seek: (time) => {
+      seeks.push(time);
+      state.time = time;
+    },
+    seekAgain: () => seeks.push(state.time),
+  };
+  return { media, queue, seeks };
 }
 
 describe('createStallWatch', () => {
@@ -34,15 +37,15 @@ describe('createStallWatch', () => {
     ['nothing buffered', ranges(), 0, []],
     ['a position already in the media', ranges([0.105, 36]), 0.2, []],
   ])('steps over the start gap only for %s', (_case, buffered, time, expected) => {
-    const { media, seeks } = fakeMedia({ buffered, time });
-    createStallWatch(media, () => 0)();
+    const { media, queue, seeks } = fakeMedia({ buffered, time });
+    createStallWatch(media, queue, () => 0)();
     expect(seeks).toEqual(expected);
   });
 
   it('seeks again to a position that stands still with media buffered ahead, once per limit', () => {
     let clock = 0;
-    const { media, seeks } = fakeMedia({ buffered: ranges([0.105, 36]), time: 0.105 });
-    const check = createStallWatch(media, () => clock);
+    const { media, queue, seeks } = fakeMedia({ buffered: ranges([0.105, 36]), time: 0.105 });
+    const check = createStallWatch(media, queue, () => clock);
     for (; clock <= 1250; clock += 250) check();
     expect(seeks).toEqual([]);
     for (; clock <= 2750; clock += 250) check();
@@ -57,8 +60,8 @@ describe('createStallWatch', () => {
     ['waiting for media not yet buffered', { buffered: ranges([0, 10.5]) }],
   ])('leaves a position that stands still while %s', (_case, overrides) => {
     let clock = 0;
-    const { media, seeks } = fakeMedia({ buffered: ranges([0, 36]), time: 10, ...overrides });
-    const check = createStallWatch(media, () => clock);
+    const { media, queue, seeks } = fakeMedia({ buffered: ranges([0, 36]), time: 10, ...overrides });
+    const check = createStallWatch(media, queue, () => clock);
     for (; clock <= 5000; clock += 250) check();
     expect(seeks).toEqual([]);
   });
@@ -66,8 +69,8 @@ describe('createStallWatch', () => {
   it('starts its count again while the position moves', () => {
     let clock = 0;
     const state = { buffered: ranges([0, 36]), time: 5 };
-    const { media, seeks } = fakeMedia(state);
-    const check = createStallWatch(media, () => clock);
+    const { media, queue, seeks } = fakeMedia(state);
+    const check = createStallWatch(media, queue, () => clock);
     for (; clock <= 5000; clock += 250) {
       state.time += clock % 1000 === 0 ? 0.25 : 0;
       check();

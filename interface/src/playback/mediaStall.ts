@@ -1,3 +1,5 @@
+import type { SeekQueue } from './seekQueue';
+
 // WebKit's media source player can stop where no event reports it, so the player looks at it on its
 // events and on every time tick:
 // - a source whose media starts a little after the position (audio that begins after the first
@@ -12,6 +14,9 @@ const STALL_LIMIT_MS = 1500;
 const STALL_AHEAD_S = 2;
 const HAVE_FUTURE_DATA = 3;
 
+// The watch's seeks go through the player's seek queue, one at a time.
+export type StallSeeks = Pick<SeekQueue, 'seek' | 'seekAgain'>;
+
 export type MediaLike = Pick<HTMLMediaElement, 'buffered' | 'currentTime' | 'paused' | 'readyState'>;
 
 function bufferedAhead(buffered: TimeRanges, time: number): number {
@@ -22,7 +27,11 @@ function bufferedAhead(buffered: TimeRanges, time: number): number {
 }
 
 // Returns the check to run on each event and tick; `now` is in milliseconds.
-export function createStallWatch(media: MediaLike, now: () => number = () => performance.now()): () => void {
+export function createStallWatch(
+  media: MediaLike,
+  seeks: StallSeeks,
+  now: () => number = () => performance.now(),
+): () => void {
   let still: { time: number; since: number } | null = null;
   return () => {
     const buffered = media.buffered;
@@ -30,7 +39,7 @@ export function createStallWatch(media: MediaLike, now: () => number = () => per
     const time = media.currentTime;
     const start = buffered.start(0);
     if (time < start && start - time < START_GAP_LIMIT_S) {
-      media.currentTime = start;
+      seeks.seek(start);
       still = null;
       return;
     }
@@ -41,7 +50,7 @@ export function createStallWatch(media: MediaLike, now: () => number = () => per
       return;
     }
     if (now() - still.since < STALL_LIMIT_MS) return;
-    media.currentTime = time;
+    seeks.seekAgain();
     still = { time, since: now() };
   };
 }

@@ -2,6 +2,7 @@ import type Hls from 'hls.js';
 import { loadHls } from './loadHls';
 import { createStallWatch } from './mediaStall';
 import type { PlayerSource } from './playerSource';
+import { createSeekQueue, type BufferGate } from './seekQueue';
 
 export type PlayerStatus = 'idle' | 'loading' | 'readyToPlay' | 'error';
 
@@ -13,10 +14,10 @@ export interface PlayerEvents {
 
 export interface PlayerController {
   play(): void;
+  // Moves playback by `seconds` from where it is headed, through the seek queue.
+  seekBy(seconds: number): void;
   // Time updates every `seconds` from now on; none until this is called.
   setTimeUpdateInterval(seconds: number): void;
-  // Starts the media at this time instead of its beginning, as soon as it can seek there.
-  startAt(seconds: number): void;
   replaceAsync(source: PlayerSource | null): Promise<void>;
   release(): void;
 }
@@ -24,26 +25,27 @@ export interface PlayerController {
 const HLS_TYPE = 'application/vnd.apple.mpegurl';
 
 // One player over one <video> element: it attaches a source, turns the element's events into the
-// player's notifications, and lets go of everything when released or given another source.
-export function createPlayerController(video: HTMLVideoElement, events: PlayerEvents): PlayerController {
+// player's notifications, and lets go of everything when released or given another source. The
+// gate is that of the remux adapter's source buffer, when one feeds the element.
+export function createPlayerController(
+  video: HTMLVideoElement,
+  events: PlayerEvents,
+  gate: BufferGate | null = null,
+): PlayerController {
   let hls: Hls | null = null;
   let timer: ReturnType<typeof setInterval> | null = null;
   let released = false;
   // Bumped on every attach, so a late hls.js load does not attach to a source already replaced.
   let generation = 0;
-  // Until the seek to the start has landed, time updates report the start: a position read
-  // meanwhile (the remux adapter's, a progress save's) must not be taken for the beginning.
-  let start: { position: number; sought: boolean } | null = null;
-  const seekToStart = () => {
-    if (!start || start.sought) return;
-    start.sought = true;
-    video.currentTime = start.position;
-  };
+  // Where a source with a start position is to start, until the seek there has ended: meanwhile
+  // the time updates report it, so that the remux adapter converts from there and not from zero.
+  let startAt: number | null = null;
 
   const status = (next: PlayerStatus) => {
     if (!released) events.statusChange(next);
   };
-  const watchStall = createStallWatch(video);
+  const seeks = createSeekQueue(video, gate);
+  const watchStall = createStallWatch(video, seeks);
   const listeners: [keyof HTMLMediaElementEventMap, () => void][] = [
     [
       'waiting',
@@ -53,6 +55,7 @@ export function createPlayerController(video: HTMLVideoElement, events: PlayerEv
       },
     ],
     ['loadeddata', watchStall],
+    ['seeked', () => (startAt = null)],
     ['canplay', () => status('readyToPlay')],
     ['playing', () => status('readyToPlay')],
     ['error', () => status('error')],
@@ -60,14 +63,8 @@ export function createPlayerController(video: HTMLVideoElement, events: PlayerEv
     [
       'loadedmetadata',
       () => {
+        if (startAt !== null) seeks.seek(startAt);
         if (Number.isFinite(video.duration) && video.duration > 0) events.sourceLoad(video.duration);
-        seekToStart();
-      },
-    ],
-    [
-      'seeked',
-      () => {
-        if (start?.sought) start = null;
       },
     ],
   ];
@@ -76,7 +73,6 @@ export function createPlayerController(video: HTMLVideoElement, events: PlayerEv
   let attached = false;
   const detach = () => {
     generation += 1;
-    start = null;
     if (!attached) return;
     attached = false;
     hls?.destroy();
@@ -122,6 +118,7 @@ export function createPlayerController(video: HTMLVideoElement, events: PlayerEv
     }
     status('loading');
     attached = true;
+    startAt = source.startAt ? source.startAt : null;
     const attempt = generation;
     // A <video> cannot send request headers, so a file source plays without them.
     if (source.contentType === 'hls' && video.canPlayType(HLS_TYPE) === '') {
@@ -135,19 +132,19 @@ export function createPlayerController(video: HTMLVideoElement, events: PlayerEv
 
   return {
     play,
+    seekBy(seconds) {
+      if (!released) seeks.seek(Math.max(0, seeks.target() + seconds));
+    },
     setTimeUpdateInterval(seconds) {
       if (released) return;
       if (timer !== null) clearInterval(timer);
       timer = setInterval(() => {
         // WebKit sends no "waiting" once play() has sent its own, so every tick looks too.
         watchStall();
-        events.timeUpdate(start ? start.position : video.currentTime);
+        // Where playback is headed: a seek still waiting in the queue counts, so that the adapter
+        // converts for it and a player rebuilt meanwhile starts there.
+        events.timeUpdate(startAt ?? seeks.target());
       }, seconds * 1000);
-    },
-    startAt(seconds) {
-      if (released) return;
-      start = { position: seconds, sought: false };
-      if (video.readyState >= HTMLMediaElement.HAVE_METADATA) seekToStart();
     },
     async replaceAsync(source) {
       if (released) return;
@@ -159,6 +156,7 @@ export function createPlayerController(video: HTMLVideoElement, events: PlayerEv
       released = true;
       if (timer !== null) clearInterval(timer);
       for (const [name, listener] of listeners) video.removeEventListener(name, listener);
+      seeks.release();
       detach();
     },
   };

@@ -3,8 +3,17 @@ export interface PlayerSource {
   uri: string;
   headers?: Record<string, string>;
   contentType: 'auto' | 'hls';
+  // Where playback starts, in seconds, when not at the beginning: a screen reopened after the
+  // window recovered, or a source rebuilt after a failure, goes on where the last one stood.
+  startAt?: number;
+}
+
+export function startingAt(source: PlayerSource | null, startAt: number | null): PlayerSource | null {
+  return source === null || startAt === null ? source : { ...source, startAt };
 }
 
 export function sourceKey(source: PlayerSource | null): string {
-  return source === null ? '' : JSON.stringify([source.uri, source.headers ?? null, source.contentType]);
+  return source === null
+    ? ''
+    : JSON.stringify([source.uri, source.headers ?? null, source.contentType, source.startAt ?? null]);
 }

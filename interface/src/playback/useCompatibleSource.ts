@@ -1,12 +1,18 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useEffectEvent, useState } from 'react';
 import { findHostBridge } from '../client/hostBridge';
+import { describeFailure } from './playbackRecovery';
 import { sourceKey, type PlayerSource } from './playerSource';
+import type { BufferGate } from './seekQueue';
 
 type DesktopMediaModule = typeof import('./desktopMedia');
 
 export interface CompatibleSource {
   source: PlayerSource | null;
   error: boolean;
+  // Why the adapter gave up, when it did.
+  failure: string | null;
+  // The adapter's source buffer, when it feeds one, for the player to seek around its updates.
+  gate: BufferGate | null;
 }
 
 // The watch screen's position record, read once per pass of the adapter.
@@ -29,20 +35,21 @@ function loadDesktopMedia(): Promise<DesktopMediaModule> {
 // A file of the service, or a finished download that the host serves from its own scheme.
 export type SourceOrigin = 'service' | 'download';
 
-const WAITING: CompatibleSource = { source: null, error: false };
-const FAILED: CompatibleSource = { source: null, error: true };
+const WAITING: CompatibleSource = { source: null, error: false, failure: null, gate: null };
 
 // Inside the desktop host every candidate passes through the remux adapter, which hands back either
 // the same address or a media-source address (always the latter for a download); elsewhere the
-// candidate goes to the player as it is.
+// candidate goes to the player as it is. `onFailure` hears once of each adapter that gives up.
 export function useCompatibleSource(
   candidate: PlayerSource | null,
   positionRecord: PositionRecord,
   origin: SourceOrigin = 'service',
+  onFailure?: (reason: string) => void,
 ): CompatibleSource {
   const inHost = findHostBridge() !== null;
   const key = sourceKey(candidate);
   const [answer, setAnswer] = useState<{ key: string; result: CompatibleSource } | null>(null);
+  const failed = useEffectEvent((reason: string) => onFailure?.(reason));
 
   useEffect(() => {
     if (!inHost || !candidate?.uri) return;
@@ -51,19 +58,24 @@ export function useCompatibleSource(
     const settle = (result: CompatibleSource) => {
       if (current) setAnswer({ key, result });
     };
-    loadDesktopMedia().then(
-      ({ createDesktopMedia, createLocalMedia }) => {
-        if (!current) return;
-        const getPosition = () => positionRecord.current.position;
-        const onSource = (address: string) => settle({ source: { ...candidate, uri: address }, error: false });
-        const onError = () => settle(FAILED);
-        dispose =
-          origin === 'download'
-            ? createLocalMedia(candidate.uri, getPosition, onSource, onError)
-            : createDesktopMedia(candidate.uri, getPosition, onSource, onError, candidate.headers);
-      },
-      () => settle(FAILED),
-    );
+    // The adapter may call back more than once for one failure; the first is the one told.
+    const fail = (error: unknown) => {
+      if (!current) return;
+      const reason = describeFailure(error);
+      settle({ source: null, error: true, failure: reason, gate: null });
+      current = false;
+      failed(reason);
+    };
+    loadDesktopMedia().then(({ createDesktopMedia, createLocalMedia }) => {
+      if (!current) return;
+      const getPosition = () => positionRecord.current.position;
+      const onSource = (address: string, gate?: BufferGate) =>
+        settle({ source: { ...candidate, uri: address }, error: false, failure: null, gate: gate ?? null });
+      dispose =
+        origin === 'download'
+          ? createLocalMedia(candidate.uri, getPosition, onSource, fail)
+          : createDesktopMedia(candidate.uri, getPosition, onSource, fail, candidate.headers);
+    }, fail);
     return () => {
       current = false;
       dispose?.();
@@ -72,6 +84,6 @@ export function useCompatibleSource(
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [inHost, key, positionRecord, origin]);
 
-  if (!inHost) return { source: candidate, error: false };
+  if (!inHost) return { source: candidate, error: false, failure: null, gate: null };
   return answer?.key === key ? answer.result : WAITING;
 }

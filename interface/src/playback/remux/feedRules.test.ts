@@ -1,5 +1,14 @@
 import { describe, expect, it } from 'vitest';
-import { bufferedThrough, evictionEnd, moveCursor, wantsPiece, type BufferedRanges } from './feedRules';
+import {
+  abandonsPiece,
+  bufferedThrough,
+  cutShortEnd,
+  evictionEnd,
+  moveCursor,
+  ranOut,
+  wantsPiece,
+  type BufferedRanges,
+} from './feedRules';
 
 // The adapter's passes against a file with key frames every 3 seconds, whose first frame shows at
 // 0.105 s, as the generated sample does: each pass reads the position, moves the cursor and
@@ -133,5 +142,40 @@ describe('buffered media', () => {
     ],
   ])('%j from %d to %d: %s', (ranges, from, to, held) => {
     expect(bufferedThrough(ranges, from, to)).toBe(held);
+  });
+});
+
+// The last piece of a two-minute file (duration 120.021 in its header) says where its media runs out.
+describe('the end of the media', () => {
+  it.each<[string, number | null, number | null]>([
+    ['a piece that is not the last', null, null],
+    ['the whole file, its last frame a little short of the header', 119.998, null],
+    ['a header rounded up by a second', 119.021, null],
+    ['a file cut short at 21 s', 21.021, 21.021],
+    ['a file cut short just over the slack', 118.02, 118.02],
+  ])('%s: cut short at %s', (_case, mediaEnd, expected) => {
+    expect(cutShortEnd(mediaEnd, 120.021)).toBe(expected);
+  });
+
+  it.each<[string, number, number | null, boolean]>([
+    ['playing well before the cut', 15, 21.021, false],
+    ['standing on the last frames', 20.6, 21.021, true],
+    ['sought past the cut', 60, 21.021, true],
+    ['at the end of a whole file, which is no failure', 120, null, false],
+  ])('%s: ran out %s', (_case, position, cutEnd, expected) => {
+    expect(ranOut(position, cutEnd)).toBe(expected);
+  });
+});
+
+describe('a piece in the making', () => {
+  it.each<[string, number, BufferedRanges, boolean]>([
+    ['playback going on before it', 30, [[0.105, 36]], false],
+    ['playback caught up with it', 36.5, [[0.105, 36]], false],
+    ['a seek into the stretch it holds', 40, [[0.105, 36]], false],
+    ['a seek past the stretch it holds', 80, [[0.105, 36]], true],
+    ['a seek far back into media no longer buffered', 0, [[30, 36]], true],
+    ['a seek back into media still buffered', 0.5, [[0.105, 36]], false],
+  ])('from 36 with %s: abandoned %s', (_case, position, buffered, expected) => {
+    expect(abandonsPiece(36, position, buffered)).toBe(expected);
   });
 });

@@ -8,6 +8,13 @@ export const FEED = {
   // A piece's first frame can show a few frames after its key frame's time, and the buffer can
   // report such slivers between pieces; a gap this short still counts as buffered.
   bufferGap: 1,
+  // The longest piece, from its key frame to the next piece's.
+  pieceSeconds: 12,
+  // Media that runs out this long before the duration its header gives was cut short; closer to
+  // it, the two only disagree by the rounding of the header.
+  cutShortBy: 2,
+  // Playback this close to where a cut-short file runs out has reached its end.
+  runOutMargin: 0.5,
 } as const;
 
 // The buffer's ranges in time order, as [start, end] pairs.
@@ -44,4 +51,24 @@ export function wantsPiece(cursor: number, position: number, duration: number): 
 // The stretch to remove before an append, or null while playback is still in its first minute.
 export function evictionEnd(position: number): number | null {
   return position > FEED.keepBehind ? position - FEED.keepBehind : null;
+}
+
+// Where a file cut short runs out, from the last piece's media end: null when the media reaches
+// (about) the duration, as a whole file's does.
+export function cutShortEnd(mediaEnd: number | null, duration: number): number | null {
+  return mediaEnd !== null && mediaEnd < duration - FEED.cutShortBy ? mediaEnd : null;
+}
+
+// True once playback stands at (or was sought past) the end of a file cut short: nothing more can
+// be made, and the player would wait for ever.
+export function ranOut(position: number, cutEnd: number | null): boolean {
+  return cutEnd !== null && position >= cutEnd - FEED.runOutMargin;
+}
+
+// True when, while the piece from `from` is made, the position moves so far (a seek) that the next
+// pass would start elsewhere and this piece would not hold the new position: its work is wasted and
+// only delays the piece the seek waits for.
+export function abandonsPiece(from: number, position: number, buffered: BufferedRanges): boolean {
+  const next = moveCursor(from, position, buffered);
+  return next !== from && (next < from || next >= from + FEED.pieceSeconds);
 }

@@ -2,9 +2,11 @@
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { readFileSync } from 'node:fs';
 import { BufferSource, EncodedPacketSink, FilePathSource, Input, MP4, type InputTrack } from 'mediabunny';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { openMatroska, openTracks, PieceMaker, type Piece } from './pieceMaker';
+import { openMedia } from './container';
+import { openTracks, PieceMaker, type Piece } from './pieceMaker';
 
 const repo = fileURLToPath(new URL('../../../../', import.meta.url));
 const media = process.env.CINAVO_MEDIA_DIR ?? execFileSync(join(repo, 'scripts/media.sh'), { encoding: 'utf8' }).trim();
@@ -43,25 +45,8 @@ async function readPiece(piece: Piece): Promise<Timeline> {
 }
 
 function openFile(name: string): Input {
-  return openMatroska(new FilePathSource(join(media, name)));
+  return openMedia(new FilePathSource(join(media, name)));
 }
-
-// The adapter converts what it reads as Matroska and hands anything else to the player as it is.
-describe('what the adapter reads as Matroska', () => {
-  it.each([
-    ['h264-aac-2audio.mkv', true],
-    ['h264-video-only.mkv', true],
-    ['vp9-opus.webm', false],
-    ['h264-aac.mp4', false],
-  ])('%s: %s', async (name, matroska) => {
-    const input = openFile(name);
-    try {
-      expect(await input.canRead()).toBe(matroska);
-    } finally {
-      input.dispose();
-    }
-  });
-});
 
 describe('pieces of the two-audio Matroska', () => {
   const input = openFile('h264-aac-2audio.mkv');
@@ -152,5 +137,63 @@ describe('pieces of the two-audio Matroska', () => {
     const start = source.video.findLastIndex((packet) => packet.key && packet.timestamp <= 12);
     const expected = source.video.slice(start, start + back.flatMap((piece) => piece.timeline.video).length);
     expect(back.flatMap((piece) => piece.timeline.video)).toEqual(expected);
+  });
+
+  it('says where the media runs out only on the last piece, which for the whole file is its duration', async () => {
+    const ends: (number | null)[] = [];
+    for (let cursor = 0; cursor < duration;) {
+      const piece = await maker.make(cursor);
+      if (!piece) throw new Error('no piece');
+      ends.push(piece.mediaEnd);
+      cursor = piece.end;
+    }
+    expect(ends.slice(0, -1).every((end) => end === null)).toBe(true);
+    expect(Math.abs((ends.at(-1) ?? NaN) - duration)).toBeLessThan(0.1);
+  });
+
+  it('gives no piece once abandoned, and the same piece as ever when asked again', async () => {
+    const first = await maker.make(0);
+    if (!first) throw new Error('no piece');
+    const abandon = new AbortController();
+    abandon.abort();
+    expect(await maker.make(first.end, abandon.signal)).toBeNull();
+    const [again] = await piecesFrom(first.end, 1);
+    const start = source.video.findIndex((packet) => packet.timestamp === first.end);
+    expect(again?.timeline.video).toEqual(source.video.slice(start, start + (again?.timeline.video.length ?? 0)));
+  });
+});
+
+// A download or an answer that ends early: the header promises two minutes, the clusters stop
+// after three megabytes, about 21 seconds in.
+describe('pieces of a Matroska cut short', () => {
+  const cut = readFileSync(join(media, 'h264-aac-2audio.mkv')).subarray(0, 3_000_000);
+  const input = openMedia(new BufferSource(cut));
+  let maker: PieceMaker;
+  let duration: number;
+
+  beforeAll(async () => {
+    duration = (await input.getDurationFromMetadata()) ?? NaN;
+    maker = new PieceMaker((await openTracks(input)).tracks, duration, () => false);
+  });
+  afterAll(() => input.dispose());
+
+  it('ends its last piece where the media runs out, far short of the duration', async () => {
+    const pieces: Piece[] = [];
+    for (let cursor = 0; cursor < duration;) {
+      const piece = await maker.make(cursor);
+      if (!piece) throw new Error('no piece');
+      pieces.push(piece);
+      cursor = piece.end;
+    }
+    const last = pieces.at(-1);
+    expect(duration).toBeGreaterThan(119);
+    expect(last?.end).toBe(duration);
+    expect(last?.mediaEnd).toBeGreaterThan(12);
+    expect(last?.mediaEnd).toBeLessThan(30);
+  });
+
+  it('answers a cursor past the cut with the same last stretch', async () => {
+    const piece = await maker.make(60);
+    expect(piece?.mediaEnd).toBeLessThan(30);
   });
 });

@@ -2,30 +2,24 @@ import {
   EncodedAudioPacketSource,
   EncodedPacketSink,
   EncodedVideoPacketSource,
-  Input,
-  MATROSKA,
   Mp4OutputFormat,
   Output,
   type AudioCodec,
   type EncodedPacket,
-  type Source,
+  type Input,
   type VideoCodec,
 } from 'mediabunny';
+import { FEED } from './feedRules';
 import { PieceMemory, PieceTarget } from './pieceTarget';
 import { RemuxError } from './remuxError';
 
-export const PIECE_SECONDS = 12;
 const AAC_FRAME_SAMPLES = 1024;
+
+const endOf = (packet: EncodedPacket) => packet.timestamp + packet.duration;
 
 export interface PieceTracks {
   video: { codec: VideoCodec; config: VideoDecoderConfig; sink: EncodedPacketSink };
   audio: { codec: AudioCodec; config: AudioDecoderConfig; sink: EncodedPacketSink; languageCode: string };
-}
-
-// Matroska is the one format remuxed (WebM, though Matroska too, plays as it is); naming it alone
-// also keeps the kit's other readers out of the chunk.
-export function openMatroska(source: Source): Input {
-  return new Input({ source, formats: [MATROSKA] });
 }
 
 // The primary tracks with what muxing them needs, and their codec parameters for a MIME type.
@@ -63,6 +57,9 @@ export interface Piece {
   bytes: Uint8Array<ArrayBuffer>;
   // Media time where the next piece begins (the duration when this is the last piece).
   end: number;
+  // Only for the last piece of the file: where its media runs out, the earlier of the two tracks'
+  // ends. A file cut short ends well before its duration.
+  mediaEnd: number | null;
 }
 
 // Packets read ahead of a piece first, then the rest of a forward iteration.
@@ -150,8 +147,10 @@ export class PieceMaker {
     this.audioStep = codec === 'aac' ? AAC_FRAME_SAMPLES / config.sampleRate : null;
   }
 
-  // Builds the piece that holds the cursor `from`; null when it was disposed meanwhile.
-  async make(from: number): Promise<Piece | null> {
+  // Builds the piece that holds the cursor `from`; null when it was disposed or `abandon` was
+  // signalled meanwhile (a seek elsewhere wants a piece of its own).
+  async make(from: number, abandon?: AbortSignal): Promise<Piece | null> {
+    const stopped = () => this.isDisposed() || abandon?.aborted === true;
     const { video, audio } = this.tracks;
     const carry = this.takeCarry(from);
     if (this.firstKey === undefined) this.firstKey = await video.sink.getFirstKeyPacket();
@@ -173,14 +172,14 @@ export class PieceMaker {
       const videoStream = carry?.video ?? new PacketStream([], video.sink.packets(startKey ?? undefined));
       const audioStream = carry ? Promise.resolve(carry.audio) : this.openAudio(startKey);
       const [videoSide, audioSide] = await Promise.allSettled([
-        this.addVideo(videoStream, videoSource, end),
-        audioStream.then((stream) => this.addAudio(stream, audioSource, end)),
+        this.addVideo(videoStream, videoSource, end, stopped),
+        audioStream.then((stream) => this.addAudio(stream, audioSource, end, stopped)),
       ]);
       const ahead = {
         video: videoSide.status === 'fulfilled' ? videoSide.value.ahead : null,
-        audio: audioSide.status === 'fulfilled' ? audioSide.value : null,
+        audio: audioSide.status === 'fulfilled' ? audioSide.value.ahead : null,
       };
-      if (videoSide.status === 'rejected' || audioSide.status === 'rejected' || this.isDisposed()) {
+      if (videoSide.status === 'rejected' || audioSide.status === 'rejected' || stopped()) {
         ahead.video?.close();
         ahead.audio?.close();
         if (videoSide.status === 'rejected') throw videoSide.reason;
@@ -197,7 +196,12 @@ export class PieceMaker {
         ahead.video?.close();
         ahead.audio?.close();
       }
-      return { bytes: target.written(), end: videoSide.value.end };
+      const { mediaEnd } = videoSide.value;
+      return {
+        bytes: target.written(),
+        end: videoSide.value.end,
+        mediaEnd: mediaEnd === null ? null : Math.min(mediaEnd, audioSide.value.end),
+      };
     } finally {
       if (!finalised) await output.cancel().catch(() => undefined);
     }
@@ -221,17 +225,19 @@ export class PieceMaker {
   }
 
   // Adds the video from the start key frame up to, not including, the end key frame: the last
-  // key frame at most PIECE_SECONDS after the start, else the next one after the start.
+  // key frame at most FEED.pieceSeconds after the start, else the next one after the start. Without an
+  // end key frame the track ran out, and the piece says where its media ends.
   private async addVideo(
     stream: PacketStream,
     source: EncodedVideoPacketSource,
     end: PieceEnd,
-  ): Promise<{ end: number; ahead: PacketStream | null }> {
+    stopped: () => boolean,
+  ): Promise<{ end: number; mediaEnd: number | null; ahead: PacketStream | null }> {
     const read: EncodedPacket[] = [];
     let added = 0;
     let endIndex = -1;
     const addUpTo = async (index: number) => {
-      for (; added < index && !this.isDisposed(); added++) {
+      for (; added < index && !stopped(); added++) {
         const packet = read[added];
         if (!packet) continue;
         if (added === 0) await source.add(this.fromZero(packet), { decoderConfig: this.tracks.video.config });
@@ -243,8 +249,8 @@ export class PieceMaker {
       // A piece without video would leave the media source nothing to start from.
       if (!first) throw new RemuxError('Missing keyframe');
       read.push(first);
-      const limit = first.timestamp + PIECE_SECONDS;
-      while (!this.isDisposed()) {
+      const limit = first.timestamp + FEED.pieceSeconds;
+      while (!stopped()) {
         const packet = await stream.next();
         if (!packet) break;
         read.push(packet);
@@ -261,8 +267,9 @@ export class PieceMaker {
       const pieceEnd = endKey ? endKey.timestamp : this.duration;
       end.settle(endKey ? pieceEnd : Infinity);
       await addUpTo(endKey ? endIndex : read.length);
-      if (!endKey) stream.close();
-      return { end: pieceEnd, ahead: endKey ? stream.withAhead(read.slice(endIndex)) : null };
+      if (endKey) return { end: pieceEnd, mediaEnd: null, ahead: stream.withAhead(read.slice(endIndex)) };
+      stream.close();
+      return { end: pieceEnd, mediaEnd: Math.max(...read.map(endOf)), ahead: null };
     } catch (error) {
       end.settle(-Infinity);
       stream.close();
@@ -289,26 +296,31 @@ export class PieceMaker {
 
   // Adds the audio from the last packet at or before the start key frame up to, not including,
   // the last packet at or before the piece's end, so that consecutive pieces meet exactly. Returns
-  // the stream positioned at that end packet, where the next piece's audio begins.
+  // the stream positioned at that end packet, where the next piece's audio begins (none when the
+  // track ran out), and where the added audio ends.
   private async addAudio(
     stream: PacketStream,
     source: EncodedAudioPacketSource,
     end: PieceEnd,
-  ): Promise<PacketStream | null> {
+    stopped: () => boolean,
+  ): Promise<{ ahead: PacketStream | null; end: number }> {
     let pending = await stream.next();
     let first = true;
+    let reached = -Infinity;
     try {
-      while (pending && !this.isDisposed()) {
+      while (pending && !stopped()) {
         const next = await stream.next();
         // The last packet of the track ends the piece only when the video has no end key frame.
         const included = next ? await end.includes(next.timestamp) : await end.includes(Infinity);
-        if (!included) return stream.withAhead(next ? [pending, next] : [pending]);
-        await source.add(this.onGrid(pending), first ? { decoderConfig: this.tracks.audio.config } : undefined);
+        if (!included) return { ahead: stream.withAhead(next ? [pending, next] : [pending]), end: reached };
+        const added = this.onGrid(pending);
+        await source.add(added, first ? { decoderConfig: this.tracks.audio.config } : undefined);
+        reached = endOf(added);
         first = false;
         pending = next;
       }
       stream.close();
-      return null;
+      return { ahead: null, end: reached };
     } catch (error) {
       stream.close();
       throw error;

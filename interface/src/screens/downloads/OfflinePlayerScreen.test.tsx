@@ -1,4 +1,4 @@
-import { cleanup, screen } from '@testing-library/react';
+import { cleanup, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { renderScreen } from '../testing/renderScreen';
 import { OfflinePlayerScreen } from './OfflinePlayerScreen';
@@ -39,5 +39,30 @@ describe('offline player', () => {
     await expect
       .poll(() => container.querySelector('video')?.getAttribute('src'))
       .toBe('cinavo://localhost/__downloads/done.mp4');
+  });
+
+  it('builds the player again once when its media fails, then says the file cannot play', async () => {
+    const { container } = renderScreen(OfflinePlayerScreen, { id: 'done' });
+    const playing = () => container.querySelector<HTMLVideoElement>('video[src]');
+    const first = await waitFor(() => playing() ?? Promise.reject(new Error('no player')));
+    first.dispatchEvent(new Event('error'));
+
+    const second = await waitFor(() => {
+      const video = playing();
+      return video && video !== first ? video : Promise.reject(new Error('not rebuilt'));
+    });
+    expect(second.getAttribute('src')).toBe('cinavo://localhost/__downloads/done.mp4');
+    expect(container.querySelector('[data-playback-rebuilds="1"]')).toBeTruthy();
+    expect(screen.queryByRole('alert')).toBeNull();
+
+    second.dispatchEvent(new Event('error'));
+    expect(await screen.findByRole('alert')).toHaveProperty(
+      'textContent',
+      expect.stringContaining('این نسخهٔ ویدئو قابل پخش نیست.'),
+    );
+    expect(screen.getByRole('button', { name: 'بازگشت به دانلودها' })).toBeTruthy();
+    expect(container.querySelector('[data-playback-failure]')?.getAttribute('data-playback-failure')).toBe(
+      'media error',
+    );
   });
 });

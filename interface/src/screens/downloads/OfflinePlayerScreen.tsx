@@ -5,8 +5,8 @@ import { OFFLINE_PLAYER_TEXTS } from '../../downloads/texts';
 import { useDownloads } from '../../downloads/useDownloads';
 import { lockPlaybackOrientation, restoreAppOrientation } from '../../playback/orientation';
 import type { PlayerSource } from '../../playback/playerSource';
-import { PlayerView, type PlayerSetup } from '../../playback/PlayerView';
-import { useCompatibleSource } from '../../playback/useCompatibleSource';
+import { PlayerView, type PlayerHandle, type PlayerSetup } from '../../playback/PlayerView';
+import { usePlayableSource } from '../../playback/usePlayableSource';
 import { useOverlayVisibility } from '../../playback/useOverlayVisibility';
 import { useNavigationActions, useRouteParams } from '../../shell/navigator';
 import { Pressable } from '../../shell/Pressable';
@@ -40,20 +40,51 @@ function OfflinePlayer({ title, uri }: { title: string; uri: string }) {
   const [overlayVisible, overlay] = useOverlayVisibility();
   const candidate = useMemo<PlayerSource>(() => ({ uri, contentType: 'auto' }), [uri]);
   const position = useRef({ position: 0 });
-  const { source } = useCompatibleSource(candidate, position, 'download');
+  const player = useRef<PlayerHandle>(null);
+  // The file is on disk: a stall is no matter of the network.
+  const playable = usePlayableSource(candidate, position, {
+    origin: 'download',
+    networked: false,
+    video: () => player.current?.video() ?? null,
+  });
   useEffect(() => {
     lockPlaybackOrientation();
     return restoreAppOrientation;
   }, []);
   return (
-    <div onPointerDown={() => overlay.show(false)} style={{ position: 'absolute', inset: 0, background: '#000' }}>
+    <div
+      onPointerDown={() => overlay.show(false)}
+      data-playback-failure={playable.failure ?? undefined}
+      data-playback-rebuilds={playable.rebuilds}
+      style={{ position: 'absolute', inset: 0, background: '#000' }}
+    >
       <PlayerView
-        source={source}
+        ref={player}
+        source={playable.source}
+        bufferGate={playable.gate}
         setup={OFFLINE_SETUP}
         onTimeUpdate={(time) => (position.current.position = time)}
+        onStatusChange={(status) => {
+          if (status === 'error') playable.mediaFailed();
+        }}
         fullScreenControl
       />
-      {overlayVisible ? (
+      {playable.failed ? (
+        <div
+          role="alert"
+          style={{
+            position: 'absolute',
+            inset: 0,
+            background: colors.background,
+            display: 'flex',
+            alignItems: 'center',
+            justifyContent: 'center',
+          }}
+        >
+          <ErrorState message={OFFLINE_PLAYER_TEXTS.unplayable} />
+        </div>
+      ) : null}
+      {overlayVisible || playable.failed ? (
         <div
           style={{
             position: 'absolute',

@@ -15,7 +15,8 @@ import {
 } from '../../playback/playbackOptions';
 import { keyTargetOf, playerKeyAction, steppedVolume, type PlayerKeyAction } from '../../playback/playerKeys';
 import type { PlayerSource } from '../../playback/playerSource';
-import { useCompatibleSource, type PositionRecord } from '../../playback/useCompatibleSource';
+import type { PositionRecord } from '../../playback/useCompatibleSource';
+import { usePlayableSource } from '../../playback/usePlayableSource';
 import { useOverlayVisibility } from '../../playback/useOverlayVisibility';
 import { PlayerView, type PlayerHandle, type PlayerSetup, type PlayerStatus } from '../../playback/PlayerView';
 import { cueTextAt, effectiveSubtitle, parseWebVtt, type SubtitleChoice } from '../../playback/subtitles';
@@ -35,8 +36,6 @@ interface WatchPlayerProps {
   // The candidate source; inside the host it reaches the player through the remux adapter.
   source: PlayerSource | null;
   positionRecord: PositionRecord;
-  // Where the media starts, when not at its beginning.
-  startAt: number | null;
   mayPlay: boolean;
   subtitleChoice: SubtitleChoice;
   onChoose: (index: number) => void;
@@ -48,13 +47,10 @@ interface WatchPlayerProps {
 
 const TIME_UPDATE_SECONDS = 0.25;
 
-function watchSetup(startAt: number | null) {
-  return (player: PlayerSetup) => {
-    player.setTimeUpdateInterval(TIME_UPDATE_SECONDS);
-    if (startAt !== null) player.startAt(startAt);
-    player.play();
-  };
-}
+const WATCH_SETUP = (player: PlayerSetup) => {
+  player.setTimeUpdateInterval(TIME_UPDATE_SECONDS);
+  player.play();
+};
 
 // The host window's full-screen state: read on entering and again after every resize, since the
 // window manager can change it too. Null outside the host, where the page has no window to ask.
@@ -110,8 +106,13 @@ export function WatchPlayer(props: WatchPlayerProps) {
   const text = track === null ? undefined : subtitle.data;
   const cues = useMemo(() => (text === undefined ? [] : parseWebVtt(text)), [text]);
 
-  const compatible = useCompatibleSource(props.source, props.positionRecord);
-  const error = status === 'error' || compatible.error;
+  const playable = usePlayableSource(props.source, props.positionRecord, {
+    networked: true,
+    video: () => player.current?.video() ?? null,
+  });
+  const error = playable.failed;
+  // A player given up on while it still said it could play (a stall) shows the message too.
+  const showsPicture = status === 'readyToPlay' && !error;
   const show = () => overlay.show(panelOpen);
   const closePanel = () => {
     setPanelOpen(false);
@@ -148,7 +149,7 @@ export function WatchPlayer(props: WatchPlayerProps) {
         else video?.pause();
         break;
       case 'seek':
-        if (video) video.currentTime = Math.max(0, video.currentTime + action.seconds);
+        player.current?.seekBy(action.seconds);
         break;
       case 'volume':
         if (video) video.volume = steppedVolume(video.volume, action.delta);
@@ -200,26 +201,32 @@ export function WatchPlayer(props: WatchPlayerProps) {
       ref={root}
       onPointerDown={onPointerDown}
       onPointerMove={onPointerMove}
+      data-playback-failure={playable.failure ?? undefined}
+      data-playback-rebuilds={playable.rebuilds}
       style={{ position: 'absolute', inset: 0, overflow: 'hidden', background: '#000000' }}
     >
-      <div style={{ position: 'absolute', inset: 0, opacity: status === 'readyToPlay' ? 1 : 0 }}>
+      <div style={{ position: 'absolute', inset: 0, opacity: showsPicture ? 1 : 0 }}>
         <PlayerView
           ref={player}
-          source={compatible.source}
-          setup={watchSetup(props.startAt)}
+          source={playable.source}
+          bufferGate={playable.gate}
+          setup={WATCH_SETUP}
           fullScreenControl={!host}
           onTimeUpdate={(time) => {
             props.onPosition(time);
             setLine(cueTextAt(cues, time));
           }}
           onSourceLoad={props.onDuration}
-          onStatusChange={setStatus}
+          onStatusChange={(next) => {
+            setStatus(next);
+            if (next === 'error') playable.mediaFailed();
+          }}
         />
       </div>
-      {status !== 'readyToPlay' ? (
+      {!showsPicture ? (
         <LoadingLayer
           error={error}
-          onStart={host && compatible.source !== null ? () => player.current?.play() : undefined}
+          onStart={host && playable.source !== null ? () => player.current?.play() : undefined}
         />
       ) : null}
       {line !== '' ? <SubtitleLine text={line} /> : null}

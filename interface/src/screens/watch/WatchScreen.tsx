@@ -7,6 +7,7 @@ import { tokenKeys, tokenStore } from '../../client/tokenStore';
 import { getLocalProgress, saveLocalProgress } from '../../playback/localProgress';
 import { lockPlaybackOrientation, restoreAppOrientation } from '../../playback/orientation';
 import { buildPlaybackOptions, candidateSource, isArchiveFile, routeNumber } from '../../playback/playbackOptions';
+import { startingAt } from '../../playback/playerSource';
 import type { SubtitleChoice } from '../../playback/subtitles';
 import { isFreeAccess, useAccessPolicy, useCurrentSubscription } from '../../shell/accountQueries';
 import { useAuthStore } from '../../shell/authStore';
@@ -193,9 +194,8 @@ export default function WatchScreen() {
           episode={episode}
           options={options}
           selected={selected}
-          source={candidateSource(option, mayPlay, token.data ?? null, external.data?.url)}
+          source={startingAt(candidateSource(option, mayPlay, token.data ?? null, external.data?.url), startAt)}
           positionRecord={progress}
-          startAt={startAt}
           mayPlay={mayPlay}
           subtitleChoice={subtitleChoice}
           onChoose={choose}

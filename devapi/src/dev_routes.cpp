@@ -49,6 +49,12 @@ Fault parse_fault(const json& body) {
         }
         fault.html = body["html"].get<std::string>();
     }
+    if (body.contains("playlist")) {
+        if (!body["playlist"].is_string()) {
+            throw invalid("playlist", "a string");
+        }
+        fault.playlist = body["playlist"].get<std::string>();
+    }
     if (body.contains("json")) {
         fault.json_body = body["json"].dump();
     }
@@ -130,7 +136,14 @@ void add_dev_routes(httplib::Server& server, Context& context) {
                         throw ApiError{422, texts::invalid_input, "validation_failed",
                                        json{{"path", {"a path outside /__dev/"}}}};
                     }
-                    context.faults.set(path.get<std::string>(), parse_fault(body));
+                    auto prefix = body.value("prefix", json(false));
+                    if (!prefix.is_boolean()) {
+                        throw ApiError{422, texts::invalid_input, "validation_failed",
+                                       json{{"prefix", {"must be a boolean"}}}};
+                    }
+                    context.faults.set(path.get<std::string>(),
+                                       prefix.get<bool>() ? PathMatch::prefix : PathMatch::exact,
+                                       parse_fault(body));
                     send_json(res, 200, envelope({{"path", path}}));
                 }));
 

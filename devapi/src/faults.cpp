@@ -15,23 +15,32 @@ bool shapes_media_body(const std::string& path, const Fault& fault) {
 
 } // namespace
 
-void Faults::set(const std::string& path, Fault fault) {
+void Faults::set(const std::string& path, PathMatch match, Fault fault) {
     std::lock_guard guard{m_mutex};
-    m_faults[path] = std::move(fault);
+    (match == PathMatch::exact ? m_faults : m_prefix_faults)[path] = std::move(fault);
 }
 
 void Faults::clear() {
     std::lock_guard guard{m_mutex};
     m_faults.clear();
+    m_prefix_faults.clear();
 }
 
 std::optional<Fault> Faults::find(const std::string& path) {
     std::lock_guard guard{m_mutex};
-    auto it = m_faults.find(path);
-    if (it == m_faults.end()) {
-        return std::nullopt;
+    if (auto it = m_faults.find(path); it != m_faults.end()) {
+        return it->second;
     }
-    return it->second;
+    // Of several prefixes that match, the longest is the most particular.
+    const Fault* found = nullptr;
+    std::size_t found_length = 0;
+    for (const auto& [prefix, fault] : m_prefix_faults) {
+        if (path.starts_with(prefix) && (found == nullptr || prefix.size() > found_length)) {
+            found = &fault;
+            found_length = prefix.size();
+        }
+    }
+    return found != nullptr ? std::optional<Fault>(*found) : std::nullopt;
 }
 
 bool Faults::apply(const httplib::Request& req, httplib::Response& res) {
@@ -72,6 +81,12 @@ bool Faults::apply(const httplib::Request& req, httplib::Response& res) {
     if (fault->html) {
         res.status = fault->status.value_or(502);
         res.set_content(*fault->html, "text/html; charset=utf-8");
+        return true;
+    }
+    if (fault->playlist) {
+        res.status = fault->status.value_or(200);
+        res.set_header("Cache-Control", "no-cache");
+        res.set_content(*fault->playlist, "application/vnd.apple.mpegurl");
         return true;
     }
     if (fault->json_body) {

@@ -14,15 +14,21 @@ struct Fault {
     std::optional<int> status;
     std::optional<std::string> html;
     std::optional<std::string> json_body;
+    // An HLS playlist answered in place of the path's own (a stream made to fail or misbehave).
+    std::optional<std::string> playlist;
     std::optional<std::size_t> drop_after_bytes;
     // Media answers on the path trickle out at this many bytes per second, so that a client can
     // act while a download is still running.
     std::optional<std::size_t> bytes_per_second;
 };
 
+// A fault on a prefix covers every path that starts with it, such as the segments of a live
+// stream, whose names change with the clock; a fault on the exact path comes first.
+enum class PathMatch { exact, prefix };
+
 class Faults {
 public:
-    void set(const std::string& path, Fault fault);
+    void set(const std::string& path, PathMatch match, Fault fault);
     void clear();
     std::optional<Fault> find(const std::string& path);
 
@@ -32,6 +38,7 @@ public:
 private:
     std::mutex m_mutex;
     std::map<std::string, Fault> m_faults;
+    std::map<std::string, Fault> m_prefix_faults;
 };
 
 } // namespace devapi

@@ -62,6 +62,54 @@ TEST_F(Control, FaultsDelayFailOrCutAnswers) {
     EXPECT_EQ(c.Get("/api/v1/access-policy")->status, 200);
 }
 
+// A live stream's segment names change with the clock, so a test breaks them all by prefix.
+TEST_F(Control, APrefixFaultCoversEveryPathUnderItAndAnExactFaultComesFirst) {
+    auto c = client();
+    const std::string segments = "/api/v1/live-streams/101/segments/";
+    inject({{"path", segments}, {"prefix", true}, {"status", 404}});
+    inject({{"path", segments + "12"}, {"prefix", true}, {"status", 503}});
+    inject({{"path", segments + "7.ts"}, {"status", 500}});
+    struct Case {
+        std::string path;
+        int status;
+    };
+    for (const auto& [path, status] : std::vector<Case>{
+             {segments + "0.ts", 404},
+             {segments + "345.ts", 404},
+             {segments + "123.ts", 503},
+             {segments + "12.ts", 503},
+             {segments + "7.ts", 500},
+             // Only the one stream: its playlist and the next stream's segments still answer.
+             {"/api/v1/live-streams/101/proxy", 200},
+             {"/api/v1/live-streams/102/segments/0.ts", 200},
+         }) {
+        EXPECT_EQ(c.Get(path)->status, status) << path;
+    }
+    // Without the flag the same path is an exact one, which the segments do not match.
+    c.Delete("/__dev/faults");
+    inject({{"path", segments}, {"status", 404}});
+    EXPECT_EQ(c.Get(segments + "0.ts")->status, 200);
+    EXPECT_EQ(c.Post("/__dev/faults", json{{"path", segments}, {"prefix", "yes"}}.dump(),
+                     "application/json")
+                  ->status,
+              422);
+}
+
+TEST_F(Control, APlaylistFaultAnswersThePlaylistGiven) {
+    const std::string proxy = "/api/v1/live-streams/101/proxy";
+    const std::string self = "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1000\nproxy\n";
+    inject({{"path", proxy}, {"playlist", self}});
+    auto answer = client().Get(proxy);
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(answer->get_header_value("Content-Type"), "application/vnd.apple.mpegurl");
+    EXPECT_EQ(answer->body, self);
+    EXPECT_EQ(client()
+                  .Post("/__dev/faults", json{{"path", proxy}, {"playlist", 1}}.dump(),
+                        "application/json")
+                  ->status,
+              422);
+}
+
 TEST_F(Control, AThrottledMediaAnswerTricklesOutWholeAndRanged) {
     const std::string file = "/media/files/the-silent-river/dubbed-720p.mkv";
     auto token = sign_in("vip@cinavo.test", "cinavo-vip-1");

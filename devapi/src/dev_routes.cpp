@@ -13,6 +13,7 @@ namespace devapi {
 namespace {
 
 constexpr std::size_t max_generated_bytes = 512ull * 1024 * 1024;
+constexpr std::int64_t max_playlist_window = 200'000;
 
 json bool_member(const json& body, const char* key) {
     auto it = body.find(key);
@@ -54,6 +55,14 @@ Fault parse_fault(const json& body) {
             throw invalid("playlist", "a string");
         }
         fault.playlist = body["playlist"].get<std::string>();
+    }
+    if (body.contains("playlist_window")) {
+        const auto& window = body["playlist_window"];
+        if (!window.is_number_integer() || window.get<std::int64_t>() < 1 ||
+            window.get<std::int64_t>() > max_playlist_window) {
+            throw invalid("playlist_window", "a whole number of segments from 1 to 200000");
+        }
+        fault.playlist_window = window.get<std::int64_t>();
     }
     if (body.contains("json")) {
         fault.json_body = body["json"].dump();

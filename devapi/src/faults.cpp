@@ -8,9 +8,12 @@ namespace devapi {
 
 namespace {
 
-bool shapes_media_body(const std::string& path, const Fault& fault) {
+// The media route cuts or slows its own answer, so that the bytes that do arrive are the file's,
+// and the live route lengthens its own playlist.
+bool shaped_by_route(const std::string& path, const Fault& fault) {
     bool media = path.starts_with("/media/files/") || path.starts_with("/media/archive/");
-    return media && (fault.drop_after_bytes || fault.bytes_per_second);
+    return (media && (fault.drop_after_bytes || fault.bytes_per_second)) ||
+           fault.playlist_window.has_value();
 }
 
 } // namespace
@@ -54,9 +57,7 @@ bool Faults::apply(const httplib::Request& req, httplib::Response& res) {
     if (fault->delay_ms > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(fault->delay_ms));
     }
-    // The media route cuts or slows its own answer, so that the bytes that do arrive are the
-    // file's.
-    if (shapes_media_body(req.path, *fault)) {
+    if (shaped_by_route(req.path, *fault)) {
         return false;
     }
     if (fault->drop_after_bytes) {

@@ -16,6 +16,8 @@ struct Fault {
     std::optional<std::string> json_body;
     // An HLS playlist answered in place of the path's own (a stream made to fail or misbehave).
     std::optional<std::string> playlist;
+    // The live playlist on the path lists this many segments instead of its usual few.
+    std::optional<std::int64_t> playlist_window;
     std::optional<std::size_t> drop_after_bytes;
     // Media answers on the path trickle out at this many bytes per second, so that a client can
     // act while a download is still running.

@@ -110,6 +110,33 @@ TEST_F(Control, APlaylistFaultAnswersThePlaylistGiven) {
               422);
 }
 
+TEST_F(Control, APlaylistWindowFaultLengthensTheLivePlaylist) {
+    const std::string proxy = "/api/v1/live-streams/101/proxy";
+    auto count = [](const std::string& text, const std::string& line) {
+        std::size_t found = 0;
+        for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
+            ++found;
+        }
+        return found;
+    };
+    EXPECT_EQ(count(client().Get(proxy)->body, "#EXTINF:"), 5u);
+    inject({{"path", proxy}, {"playlist_window", 100000}});
+    auto answer = client().Get(proxy);
+    ASSERT_EQ(answer->status, 200);
+    EXPECT_EQ(count(answer->body, "#EXTINF:"), 100000u);
+    // The loop of 8 segments starts its timestamps again at every turn.
+    EXPECT_GE(count(answer->body, "#EXT-X-DISCONTINUITY\n"), 12499u);
+    for (const json& window : {json(0), json(200001), json("many")}) {
+        EXPECT_EQ(client()
+                      .Post("/__dev/faults",
+                            json{{"path", proxy}, {"playlist_window", window}}.dump(),
+                            "application/json")
+                      ->status,
+                  422)
+            << window;
+    }
+}
+
 TEST_F(Control, AThrottledMediaAnswerTricklesOutWholeAndRanged) {
     const std::string file = "/media/files/the-silent-river/dubbed-720p.mkv";
     auto token = sign_in("vip@cinavo.test", "cinavo-vip-1");

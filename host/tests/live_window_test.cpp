@@ -1,0 +1,141 @@
+// Live television in the real host: a channel plays, a stream whose segments start failing ends in
+// the live screen's error state while the page keeps answering, and its retry plays the stream
+// again once the segments are back. The local build's interface talks to 127.0.0.1:8080, so these
+// tests start their own devapi there once the port is free.
+#include "support/local_service.hpp"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+
+namespace cinavo {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace testing_support;
+
+const std::string kChannel = "cinavo-news-1";
+const std::string kUnavailable = "پخش زنده در دسترس نیست.";
+// Far longer than any script here takes; a page past it is stuck.
+constexpr auto kAnswerLimit = 20s;
+
+class LiveWindow : public LocalServiceTest {
+protected:
+    void SetUp() override {
+        start_service_and_host(CINAVO_HOST_BINARY);
+        if (!m_service)
+            return;
+        Json channel = http_json("GET", kLocalServiceOrigin + "/api/v1/live-channels/" + kChannel);
+        m_stream = channel["data"]["streams"][0]["id"].get<std::string>();
+    }
+    void TearDown() override {
+        if (m_service)
+            http_json("DELETE", kLocalServiceOrigin + "/__dev/faults");
+    }
+
+    // What the screen shows: the player's position, or the failure; every look is also a script
+    // call the page has to answer.
+    Json screen() {
+        return m_host->execute(R"js(
+            const video = document.querySelector('video');
+            return { time: video ? video.currentTime : null,
+                     failed: document.body.innerText.includes(arguments[0]) };)js",
+                               Json::array({kUnavailable}), kAnswerLimit);
+    }
+
+    // Waits for the player's position to move on by more than a second.
+    bool plays() {
+        double first = -1;
+        for (int look = 0; look < 300; ++look) {
+            Json now = screen();
+            if (now["time"].is_number()) {
+                double time = now["time"].get<double>();
+                if (first < 0 && time > 0)
+                    first = time;
+                else if (first >= 0 && time > first + 1)
+                    return true;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+
+    bool shows_failure() {
+        for (int look = 0; look < 300; ++look) {
+            if (screen()["failed"] == true)
+                return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+
+    void fail_segments(int status) {
+        http_json("POST", kLocalServiceOrigin + "/__dev/faults",
+                  {{"path", "/api/v1/live-streams/" + m_stream + "/segments/"},
+                   {"prefix", true},
+                   {"status", status}});
+    }
+
+    std::string m_stream;
+};
+
+TEST_F(LiveWindow, SegmentsThatFailEndInTheErrorStateWhileThePageAnswersAndTheRetryPlaysAgain) {
+    if (!m_service)
+        return;
+    m_host->navigate("cinavo://localhost/tv/" + kChannel);
+    ASSERT_TRUE(plays()) << "the channel does not play";
+
+    fail_segments(404);
+    ASSERT_TRUE(shows_failure()) << "no error state for a stream whose segments answer 404";
+    // The failure is where the page used to stop answering for good; it must go on answering and
+    // let go of the player.
+    for (int look = 0; look < 10; ++look) {
+        Json now = screen();
+        EXPECT_EQ(now["failed"], true);
+        EXPECT_TRUE(now["time"].is_null()) << "the failed player is still there";
+        std::this_thread::sleep_for(300ms);
+    }
+
+    http_json("DELETE", kLocalServiceOrigin + "/__dev/faults");
+    Json pressed = m_host->execute(R"js(
+        const retry = [...document.querySelectorAll('button')].find(
+            (button) => button.textContent === 'تلاش دوباره');
+        if (retry) retry.click();
+        return Boolean(retry);)js",
+                                   Json::array(), kAnswerLimit);
+    ASSERT_EQ(pressed, true) << "the error state has no retry";
+    EXPECT_TRUE(plays()) << "the retry does not play the mended stream";
+    EXPECT_EQ(screen()["failed"], false);
+}
+
+// A channel opened on a stream that already fails shows the error at once, and the page still
+// leaves for another route.
+TEST_F(LiveWindow, AStreamThatFailsFromTheStartShowsTheErrorAndThePageStillNavigates) {
+    if (!m_service)
+        return;
+    fail_segments(500);
+    m_host->navigate("cinavo://localhost/tv/" + kChannel);
+    ASSERT_TRUE(shows_failure()) << "no error state for a stream whose segments answer 500";
+    m_host->navigate("cinavo://localhost/television");
+    EXPECT_EQ(m_host->execute("return location.pathname", Json::array(), kAnswerLimit),
+              "/television");
+}
+
+// Some 9 MB of playlist, read again every two seconds.
+TEST_F(LiveWindow, APlaylistOf100000SegmentsPlaysAndThePageAnswers) {
+    if (!m_service)
+        return;
+    http_json(
+        "POST", kLocalServiceOrigin + "/__dev/faults",
+        {{"path", "/api/v1/live-streams/" + m_stream + "/proxy"}, {"playlist_window", 100000}});
+    m_host->navigate("cinavo://localhost/tv/" + kChannel);
+    ASSERT_TRUE(plays()) << "the channel does not play";
+    for (int look = 0; look < 10; ++look) {
+        EXPECT_EQ(screen()["failed"], false);
+        std::this_thread::sleep_for(300ms);
+    }
+}
+
+} // namespace
+} // namespace cinavo

@@ -109,17 +109,47 @@ TEST_F(LiveWindow, SegmentsThatFailEndInTheErrorStateWhileThePageAnswersAndTheRe
     EXPECT_EQ(screen()["failed"], false);
 }
 
-// A channel opened on a stream that already fails shows the error at once, and the page still
-// leaves for another route.
-TEST_F(LiveWindow, AStreamThatFailsFromTheStartShowsTheErrorAndThePageStillNavigates) {
+// A media playlist of four two-second segments at these addresses.
+std::string media_playlist(const std::string& segment) {
+    std::string text = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:0\n";
+    for (int n = 0; n < 4; ++n)
+        text += "#EXTINF:2.000,\n" + segment + std::to_string(n) + ".ts\n";
+    return text;
+}
+
+// Each way a relayed stream goes wrong, opened afresh: the error state every time, and the page
+// still leaves for another route afterwards.
+TEST_F(LiveWindow, EveryKindOfBrokenStreamEndsInTheErrorStateAndThePageStillNavigates) {
     if (!m_service)
         return;
-    fail_segments(500);
-    m_host->navigate("cinavo://localhost/tv/" + kChannel);
-    ASSERT_TRUE(shows_failure()) << "no error state for a stream whose segments answer 500";
-    m_host->navigate("cinavo://localhost/television");
-    EXPECT_EQ(m_host->execute("return location.pathname", Json::array(), kAnswerLimit),
-              "/television");
+    const std::string proxy = "/api/v1/live-streams/" + m_stream + "/proxy";
+    struct Case {
+        const char* name;
+        Json fault;
+    };
+    const Case cases[] = {
+        {"segments that answer 500",
+         {{"path", "/api/v1/live-streams/" + m_stream + "/segments/"},
+          {"prefix", true},
+          {"status", 500}}},
+        {"a playlist that answers 404", {{"path", proxy}, {"status", 404}}},
+        {"a playlist whose only variant is itself",
+         {{"path", proxy}, {"playlist", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=800000\nproxy\n"}}},
+        {"a playlist whose segments are itself",
+         {{"path", proxy}, {"playlist", media_playlist("proxy?")}}},
+        {"segments on a host outside the service",
+         {{"path", proxy}, {"playlist", media_playlist("http://192.0.2.1/")}}},
+    };
+    for (const auto& [name, fault] : cases) {
+        SCOPED_TRACE(name);
+        http_json("POST", kLocalServiceOrigin + "/__dev/faults", fault);
+        m_host->navigate("cinavo://localhost/tv/" + kChannel);
+        EXPECT_TRUE(shows_failure());
+        http_json("DELETE", kLocalServiceOrigin + "/__dev/faults");
+        m_host->navigate("cinavo://localhost/television");
+        EXPECT_EQ(m_host->execute("return location.pathname", Json::array(), kAnswerLimit),
+                  "/television");
+    }
 }
 
 // Some 9 MB of playlist, read again every two seconds.

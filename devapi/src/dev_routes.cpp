@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::size_t max_generated_bytes = 512ull * 1024 * 1024;
 constexpr std::size_t max_fault_body_bytes = 64ull * 1024 * 1024;
+constexpr std::int64_t max_playlist_window = 200'000;
 
 json bool_member(const json& body, const char* key) {
     auto it = body.find(key);
@@ -112,6 +113,14 @@ Fault parse_fault(const json& body) {
             throw invalid("html", "a string");
         }
         fault.html = body["html"].get<std::string>();
+    }
+    if (body.contains("playlist_window")) {
+        const auto& window = body["playlist_window"];
+        if (!window.is_number_integer() || window.get<std::int64_t>() < 1 ||
+            window.get<std::int64_t>() > max_playlist_window) {
+            throw invalid("playlist_window", "a whole number of segments from 1 to 200000");
+        }
+        fault.playlist_window = window.get<std::int64_t>();
     }
     if (body.contains("json")) {
         fault.json_body = body["json"].dump();
@@ -220,7 +229,14 @@ void add_dev_routes(httplib::Server& server, Context& context) {
                         throw ApiError{422, texts::invalid_input, "validation_failed",
                                        json{{"path", {"a path outside /__dev/"}}}};
                     }
-                    context.faults.set(path.get<std::string>(), parse_fault(body));
+                    auto prefix = body.value("prefix", json(false));
+                    if (!prefix.is_boolean()) {
+                        throw ApiError{422, texts::invalid_input, "validation_failed",
+                                       json{{"prefix", {"must be a boolean"}}}};
+                    }
+                    context.faults.set(path.get<std::string>(),
+                                       prefix.get<bool>() ? PathMatch::prefix : PathMatch::exact,
+                                       parse_fault(body));
                     send_json(res, 200, envelope({{"path", path}}));
                 }));
 

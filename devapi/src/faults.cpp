@@ -10,9 +10,16 @@ namespace devapi {
 
 namespace {
 
-bool shapes_media_body(const std::string& path, const Fault& fault) {
+// The media route cuts, slows or shortens its own answer, so that the bytes that do arrive are the
+// file's, and the live route lengthens its own playlist; each takes the fault itself.
+bool shaped_by_route(const std::string& path, const Fault& fault) {
+    if (fault.body) {
+        return false;
+    }
     bool media = path.starts_with("/media/files/") || path.starts_with("/media/archive/");
-    return media && !fault.body && (fault.drop_after_bytes || fault.bytes_per_second || fault.truncate_at_bytes);
+    return (media &&
+            (fault.drop_after_bytes || fault.bytes_per_second || fault.truncate_at_bytes)) ||
+           fault.playlist_window.has_value();
 }
 
 void send_body(const httplib::Request& req, httplib::Response& res, const Fault& fault) {
@@ -30,20 +37,36 @@ void send_body(const httplib::Request& req, httplib::Response& res, const Fault&
 
 } // namespace
 
-void Faults::set(const std::string& path, Fault fault) {
+void Faults::set(const std::string& path, PathMatch match, Fault fault) {
     std::lock_guard guard{m_mutex};
-    m_faults[path] = std::move(fault);
+    (match == PathMatch::exact ? m_faults : m_prefix_faults)[path] = std::move(fault);
 }
 
 void Faults::clear() {
     std::lock_guard guard{m_mutex};
     m_faults.clear();
+    m_prefix_faults.clear();
+}
+
+Faults::Entry Faults::locate(const std::string& path) {
+    if (auto it = m_faults.find(path); it != m_faults.end()) {
+        return {&m_faults, it};
+    }
+    // Of several prefixes that match, the longest is the most particular.
+    auto found = m_prefix_faults.end();
+    for (auto it = m_prefix_faults.begin(); it != m_prefix_faults.end(); ++it) {
+        if (path.starts_with(it->first) &&
+            (found == m_prefix_faults.end() || it->first.size() > found->first.size())) {
+            found = it;
+        }
+    }
+    return {&m_prefix_faults, found};
 }
 
 std::optional<Fault> Faults::find(const std::string& path) {
     std::lock_guard guard{m_mutex};
-    auto it = m_faults.find(path);
-    if (it == m_faults.end()) {
+    auto [map, it] = locate(path);
+    if (it == map->end()) {
         return std::nullopt;
     }
     return it->second;
@@ -51,13 +74,13 @@ std::optional<Fault> Faults::find(const std::string& path) {
 
 std::optional<Fault> Faults::take(const std::string& path) {
     std::lock_guard guard{m_mutex};
-    auto it = m_faults.find(path);
-    if (it == m_faults.end()) {
+    auto [map, it] = locate(path);
+    if (it == map->end()) {
         return std::nullopt;
     }
     Fault fault = it->second;
     if (it->second.count && --*it->second.count <= 0) {
-        m_faults.erase(it);
+        map->erase(it);
     }
     return fault;
 }
@@ -70,9 +93,7 @@ bool Faults::apply(const httplib::Request& req, httplib::Response& res) {
     if (!fault) {
         return false;
     }
-    // The media route cuts, slows or shortens its own answer, so that the bytes that do arrive
-    // are the file's; it takes the fault itself.
-    if (shapes_media_body(req.path, *fault)) {
+    if (shaped_by_route(req.path, *fault)) {
         if (fault->delay_ms > 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(fault->delay_ms));
         }

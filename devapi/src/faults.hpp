@@ -15,6 +15,8 @@ struct Fault {
     std::optional<int> status;
     std::optional<std::string> html;
     std::optional<std::string> json_body;
+    // The live playlist on the path lists this many segments instead of its usual few.
+    std::optional<std::int64_t> playlist_window;
     std::optional<std::size_t> drop_after_bytes;
     // Media answers on the path trickle out at this many bytes per second, so that a client can
     // act while a download is still running.
@@ -32,9 +34,13 @@ struct Fault {
     std::optional<int> count;
 };
 
+// A fault on a prefix covers every path that starts with it, such as the segments of a live
+// stream, whose names change with the clock; a fault on the exact path comes first.
+enum class PathMatch { exact, prefix };
+
 class Faults {
 public:
-    void set(const std::string& path, Fault fault);
+    void set(const std::string& path, PathMatch match, Fault fault);
     void clear();
     std::optional<Fault> find(const std::string& path);
     // As find, and counts the request against the fault's count.
@@ -44,8 +50,17 @@ public:
     bool apply(const httplib::Request& req, httplib::Response& res);
 
 private:
+    using Map = std::map<std::string, Fault>;
+    struct Entry {
+        Map* map;
+        Map::iterator it;
+    };
+    // The fault for the path, or the end of its map; the mutex is held.
+    Entry locate(const std::string& path);
+
     std::mutex m_mutex;
-    std::map<std::string, Fault> m_faults;
+    Map m_faults;
+    Map m_prefix_faults;
 };
 
 } // namespace devapi

@@ -115,12 +115,15 @@ void add_live_routes(httplib::Server& server, Context& context) {
                    send_json(res, 200, envelope(channel_json(context, *found)));
                }));
 
-    server.Get(R"(/api/v1/live-streams/([^/]+)/proxy)",
-               guarded([](const httplib::Request& req, httplib::Response& res) {
-                   stream_of(req.matches[1]);
-                   res.set_header("Cache-Control", "no-cache");
-                   res.set_content(live_playlist(now_ms()), "application/vnd.apple.mpegurl");
-               }));
+    server.Get(
+        R"(/api/v1/live-streams/([^/]+)/proxy)",
+        guarded([&](const httplib::Request& req, httplib::Response& res) {
+            stream_of(req.matches[1]);
+            auto fault = context.faults.take(req.path);
+            auto window = fault && fault->playlist_window ? *fault->playlist_window : live_window;
+            res.set_header("Cache-Control", "no-cache");
+            res.set_content(live_playlist(now_ms(), window), "application/vnd.apple.mpegurl");
+        }));
 
     server.Get(R"(/api/v1/live-streams/([^/]+)/segments/([0-9]{1,18})\.ts)",
                guarded([&](const httplib::Request& req, httplib::Response& res) {

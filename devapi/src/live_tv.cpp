@@ -110,9 +110,9 @@ const LiveStream* find_live_stream(std::int64_t id) {
     return nullptr;
 }
 
-std::string live_playlist(std::int64_t now_ms) {
+std::string live_playlist(std::int64_t now_ms, std::int64_t window) {
     std::int64_t newest = now_ms / live_segment_ms - 1;
-    std::int64_t first = std::max<std::int64_t>(0, newest - live_window + 1);
+    std::int64_t first = std::max<std::int64_t>(0, newest - window + 1);
     std::string text =
         "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:" +
         std::to_string(live_segment_ms / 1000) +

@@ -53,10 +53,10 @@ std::vector<const LiveChannel*> find_live_channels(std::string_view category,
 
 const LiveStream* find_live_stream(std::int64_t id);
 
-// The live media playlist at `now_ms` (milliseconds since the epoch): the last `live_window`
-// segments finished by then, numbered from the epoch, so every request at the same moment sees
-// the same window and later requests see it slide on. A discontinuity marks each return to the
-// loop's first segment, whose timestamps start again; every segment carries its wall-clock time.
-std::string live_playlist(std::int64_t now_ms);
+// The live media playlist at `now_ms` (milliseconds since the epoch): the last `window` segments
+// finished by then, numbered from the epoch, so every request at the same moment sees the same
+// window and later requests see it slide on. A discontinuity marks each return to the loop's first
+// segment, whose timestamps start again; every segment carries its wall-clock time.
+std::string live_playlist(std::int64_t now_ms, std::int64_t window = live_window);
 
 } // namespace devapi

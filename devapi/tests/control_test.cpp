@@ -63,6 +63,66 @@ TEST_F(Control, FaultsDelayFailOrCutAnswers) {
     EXPECT_EQ(c.Get("/api/v1/access-policy")->status, 200);
 }
 
+// A live stream's segment names change with the clock, so a test breaks them all by prefix.
+TEST_F(Control, APrefixFaultCoversEveryPathUnderItAndAnExactFaultComesFirst) {
+    auto c = client();
+    const std::string segments = "/api/v1/live-streams/101/segments/";
+    inject({{"path", segments}, {"prefix", true}, {"status", 404}});
+    inject({{"path", segments + "12"}, {"prefix", true}, {"status", 503}});
+    inject({{"path", segments + "7.ts"}, {"status", 500}});
+    struct Case {
+        std::string path;
+        int status;
+    };
+    for (const auto& [path, status] : std::vector<Case>{
+             {segments + "0.ts", 404},
+             {segments + "345.ts", 404},
+             {segments + "123.ts", 503},
+             {segments + "12.ts", 503},
+             {segments + "7.ts", 500},
+             // Only the one stream: its playlist and the next stream's segments still answer.
+             {"/api/v1/live-streams/101/proxy", 200},
+             {"/api/v1/live-streams/102/segments/0.ts", 200},
+         }) {
+        EXPECT_EQ(c.Get(path)->status, status) << path;
+    }
+    // Without the flag the same path is an exact one, which the segments do not match.
+    c.Delete("/__dev/faults");
+    inject({{"path", segments}, {"status", 404}});
+    EXPECT_EQ(c.Get(segments + "0.ts")->status, 200);
+    EXPECT_EQ(c.Post("/__dev/faults", json{{"path", segments}, {"prefix", "yes"}}.dump(),
+                     "application/json")
+                  ->status,
+              422);
+}
+
+TEST_F(Control, APlaylistWindowFaultLengthensTheLivePlaylist) {
+    const std::string proxy = "/api/v1/live-streams/101/proxy";
+    auto count = [](const std::string& text, const std::string& line) {
+        std::size_t found = 0;
+        for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
+            ++found;
+        }
+        return found;
+    };
+    EXPECT_EQ(count(client().Get(proxy)->body, "#EXTINF:"), 5u);
+    inject({{"path", proxy}, {"playlist_window", 100000}});
+    auto answer = client().Get(proxy);
+    ASSERT_EQ(answer->status, 200);
+    EXPECT_EQ(count(answer->body, "#EXTINF:"), 100000u);
+    // The loop of 8 segments starts its timestamps again at every turn.
+    EXPECT_GE(count(answer->body, "#EXT-X-DISCONTINUITY\n"), 12499u);
+    for (const json& window : {json(0), json(200001), json("many")}) {
+        EXPECT_EQ(client()
+                      .Post("/__dev/faults",
+                            json{{"path", proxy}, {"playlist_window", window}}.dump(),
+                            "application/json")
+                      ->status,
+                  422)
+            << window;
+    }
+}
+
 TEST_F(Control, AThrottledMediaAnswerTricklesOutWholeAndRanged) {
     const std::string file = "/media/files/the-silent-river/dubbed-720p.mkv";
     auto token = sign_in("vip@cinavo.test", "cinavo-vip-1");

@@ -1,5 +1,7 @@
 import type { Page } from '@playwright/test';
 import { expect, test } from './fixtures';
+import { clearFaults, readData } from './support/catalog';
+import { devControl } from './support/session';
 
 // The television tab and the live player against the devapi's channels and its live HLS loop.
 function channelRequests(page: Page): URLSearchParams[] {
@@ -16,6 +18,58 @@ const cards = (page: Page) => page.getByRole('link', { name: /^پخش زنده /
 async function playedSeconds(page: Page): Promise<number> {
   return page.locator('video').evaluate((video: HTMLVideoElement) => video.currentTime);
 }
+
+async function expectPlaying(page: Page): Promise<void> {
+  await expect.poll(() => playedSeconds(page), { timeout: 30_000 }).toBeGreaterThan(0);
+  const start = await playedSeconds(page);
+  await expect.poll(() => playedSeconds(page), { timeout: 15_000 }).toBeGreaterThan(start + 1);
+}
+
+const UNAVAILABLE = 'پخش زنده در دسترس نیست.';
+
+async function streamOf(page: Page, slug: string, index = 0): Promise<string> {
+  const channel = await readData<{ streams: { id: string }[] }>(page, `live-channels/${slug}`);
+  const stream = channel.streams[index];
+  if (!stream) throw new Error(`${slug} has no stream ${index}`);
+  return stream.id;
+}
+
+const proxyOf = (stream: string) => `/api/v1/live-streams/${stream}/proxy`;
+const segmentsOf = (stream: string) => `/api/v1/live-streams/${stream}/segments/`;
+
+function mediaPlaylist(segments: string[]): string {
+  const lines = ['#EXTM3U', '#EXT-X-VERSION:3', '#EXT-X-TARGETDURATION:2', '#EXT-X-MEDIA-SEQUENCE:0'];
+  for (const uri of segments) lines.push('#EXTINF:2.000,', uri);
+  return `${lines.join('\n')}\n`;
+}
+
+// The text answered as the stream's playlist.
+const playlistFault = (stream: string, playlist: string) => ({
+  path: proxyOf(stream),
+  content_type: 'application/vnd.apple.mpegurl',
+  body: [{ text: playlist }],
+});
+
+const segments404 = (stream: string) => ({ path: segmentsOf(stream), prefix: true, status: 404 });
+
+// Ways a relayed stream goes wrong, each as the devapi's fault for one stream.
+const FAILURES: [string, (stream: string) => Record<string, unknown>][] = [
+  ['segments that answer 404', segments404],
+  ['segments that answer 500', (stream) => ({ path: segmentsOf(stream), prefix: true, status: 500 })],
+  ['a playlist that answers 404', (stream) => ({ path: proxyOf(stream), status: 404 })],
+  [
+    'a playlist whose only variant is itself',
+    (stream) => playlistFault(stream, '#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=800000\nproxy\n'),
+  ],
+  [
+    'a playlist whose segments are itself',
+    (stream) => playlistFault(stream, mediaPlaylist(['proxy', 'proxy', 'proxy', 'proxy'])),
+  ],
+  [
+    'segments on a host outside the service',
+    (stream) => playlistFault(stream, mediaPlaylist(['1', '2', '3', '4'].map((name) => `http://192.0.2.1/${name}.ts`))),
+  ],
+];
 
 test.describe('television', () => {
   test('the grid pages on scroll, and a category chip restarts the list from page 1', async ({ page }) => {
@@ -111,5 +165,63 @@ test.describe('television', () => {
     await expect.poll(() => playlists.includes('102')).toBe(true);
     await expect.poll(() => playedSeconds(page), { timeout: 30_000 }).toBeGreaterThan(1);
     expect(await page.locator('video').evaluate((video: HTMLVideoElement) => video.paused)).toBe(false);
+  });
+});
+
+test.describe('a live stream that fails', () => {
+  test.afterEach(async ({ page }) => clearFaults(page));
+
+  for (const [failure, fault] of FAILURES) {
+    test(`${failure}: the error state, whose retry plays the mended stream`, async ({ page }) => {
+      await devControl(page, 'faults', fault(await streamOf(page, 'cinavo-news-1')));
+      await page.goto('/tv/cinavo-news-1');
+      await expect(page.getByText(UNAVAILABLE)).toBeVisible({ timeout: 60_000 });
+      await expect(page.locator('video')).toHaveCount(0);
+      // The way back stays in sight with the failure.
+      await page.waitForTimeout(4000);
+      await expect(page.getByRole('button', { name: 'بازگشت', exact: true })).toBeVisible();
+
+      await clearFaults(page);
+      await page.getByRole('button', { name: 'تلاش دوباره' }).click();
+      await expect(page.getByText(UNAVAILABLE)).toBeHidden();
+      await expectPlaying(page);
+    });
+  }
+
+  test('segments that start failing while the stream plays end it in the error state', async ({ page }) => {
+    await page.goto('/tv/cinavo-news-1');
+    await expectPlaying(page);
+    await devControl(page, 'faults', segments404(await streamOf(page, 'cinavo-news-1')));
+    await expect(page.getByText(UNAVAILABLE)).toBeVisible({ timeout: 60_000 });
+
+    await clearFaults(page);
+    await page.getByRole('button', { name: 'تلاش دوباره' }).click();
+    await expectPlaying(page);
+  });
+
+  test('a failed stream keeps the stream chips, and another stream plays', async ({ page }) => {
+    await devControl(page, 'faults', segments404(await streamOf(page, 'varzesh-plus-2', 0)));
+    await page.goto('/tv/varzesh-plus-2');
+    await expect(page.getByText(UNAVAILABLE)).toBeVisible({ timeout: 60_000 });
+
+    const chips = page.getByRole('group').getByRole('button');
+    await expect(chips).toHaveText(['720p', 'پشتیبان', 'پخش ۳']);
+    await chips.nth(1).click();
+    await expect(chips.nth(1)).toHaveAttribute('aria-pressed', 'true');
+    await expect(page.getByText(UNAVAILABLE)).toBeHidden();
+    await expectPlaying(page);
+  });
+
+  test('a playlist of 100,000 segments plays, and back still leaves it', async ({ page }) => {
+    const stream = await streamOf(page, 'cinavo-news-1');
+    await devControl(page, 'faults', { path: proxyOf(stream), playlist_window: 100_000 });
+    await page.goto('/television');
+    await page.getByRole('link', { name: 'پخش زنده Cinavo News 1' }).click();
+    await expectPlaying(page);
+    await expect(page.getByText(UNAVAILABLE)).toHaveCount(0);
+
+    await page.locator('video').dispatchEvent('pointerdown');
+    await page.getByRole('button', { name: 'بازگشت', exact: true }).click();
+    await expect(page).toHaveURL(/\/television$/);
   });
 });

@@ -1,7 +1,6 @@
 #include "app/application.hpp"
 #include "app/build_config.hpp"
 
-#include <glib.h>
 #include <string_view>
 
 namespace {
@@ -20,10 +19,9 @@ cinavo::app::Automation automation_from(int argc, char** argv) {
 
 } // namespace
 
+// WebKitGTK's own HLS (WEBKIT_GST_ENABLE_HLS_SUPPORT) stays off: its GStreamer demuxer waits for a
+// download that WebKit serves on the web process's main thread while holding a lock that thread
+// then needs, and the page stops for good. Live streams play through hls.js over MSE instead.
 int main(int argc, char** argv) {
-    // WebKitGTK plays HLS natively only when this is set before its first media process starts.
-    // Without it HLS falls to hls.js over MSE, which stalls on live streams here: it fetches the
-    // playlist and a segment and buffers nothing.
-    g_setenv("WEBKIT_GST_ENABLE_HLS_SUPPORT", "1", TRUE);
     return cinavo::app::run(automation_from(argc, argv));
 }

@@ -23,10 +23,10 @@ size_t collect(char* data, size_t, size_t size, void* out) {
     return size;
 }
 
-// Generous: a loaded two-core machine may take long to start a web process.
-constexpr long kRequestSeconds = 300;
+} // namespace
 
-Json http(const std::string& method, const std::string& url, const Json& body) {
+Json http_json(const std::string& method, const std::string& url, const Json& body,
+               std::chrono::seconds limit) {
     std::unique_ptr<CURL, EasyFree> easy(curl_easy_init());
     std::unique_ptr<curl_slist, SlistFree> headers(
         curl_slist_append(nullptr, "Content-Type: application/json"));
@@ -35,7 +35,7 @@ Json http(const std::string& method, const std::string& url, const Json& body) {
     curl_easy_setopt(easy.get(), CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy.get(), CURLOPT_CUSTOMREQUEST, method.c_str());
     curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(easy.get(), CURLOPT_TIMEOUT, kRequestSeconds);
+    curl_easy_setopt(easy.get(), CURLOPT_TIMEOUT, static_cast<long>(limit.count()));
     curl_easy_setopt(easy.get(), CURLOPT_NOSIGNAL, 1L);
     if (method == "POST")
         curl_easy_setopt(easy.get(), CURLOPT_POSTFIELDS, payload.c_str());
@@ -49,6 +49,8 @@ Json http(const std::string& method, const std::string& url, const Json& body) {
         throw std::runtime_error(method + " " + url + " answered: " + answer);
     return parsed;
 }
+
+namespace {
 
 std::vector<std::string> driver_command(int port, std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), {"WebKitWebDriver", "--port=" + std::to_string(port)});
@@ -77,7 +79,7 @@ HostSession::HostSession(const std::string& binary, std::vector<std::string> dri
     const std::string base = "http://127.0.0.1:" + std::to_string(m_port);
     for (int attempt = 0;; ++attempt) {
         try {
-            http("GET", base + "/status", nullptr);
+            http_json("GET", base + "/status", nullptr);
             break;
         } catch (const std::exception&) {
             if (attempt > 400 || !m_driver.running())
@@ -89,7 +91,7 @@ HostSession::HostSession(const std::string& binary, std::vector<std::string> dri
         {"capabilities",
          {{"alwaysMatch",
            {{"webkitgtk:browserOptions", {{"binary", binary}, {"args", {"--automation"}}}}}}}}};
-    Json answer = http("POST", base + "/session", capabilities);
+    Json answer = http_json("POST", base + "/session", capabilities);
     if (!answer["value"].contains("sessionId"))
         throw std::runtime_error("no WebDriver session: " + answer.dump());
     m_session = answer["value"]["sessionId"].get<std::string>();
@@ -105,17 +107,19 @@ HostSession::~HostSession() {
     }
 }
 
-Json HostSession::command(const std::string& method, const std::string& path, const Json& body) {
+Json HostSession::command(const std::string& method, const std::string& path, const Json& body,
+                          std::chrono::seconds limit) {
     std::string url = "http://127.0.0.1:" + std::to_string(m_port) + "/session/" + m_session + path;
-    Json answer = http(method, url, body.is_null() && method == "POST" ? Json::object() : body);
+    Json answer =
+        http_json(method, url, body.is_null() && method == "POST" ? Json::object() : body, limit);
     if (answer.is_object() && answer.contains("value") && answer["value"].is_object() &&
         answer["value"].contains("error"))
         throw std::runtime_error(method + " " + path + ": " + answer["value"].dump());
     return answer.value("value", Json());
 }
 
-Json HostSession::execute(const std::string& script, const Json& args) {
-    return command("POST", "/execute/sync", {{"script", script}, {"args", args}});
+Json HostSession::execute(const std::string& script, const Json& args, std::chrono::seconds limit) {
+    return command("POST", "/execute/sync", {{"script", script}, {"args", args}}, limit);
 }
 
 Json HostSession::execute_async(const std::string& script, const Json& args) {

@@ -2,6 +2,7 @@
 
 #include "support/processes.hpp"
 
+#include <chrono>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -10,6 +11,15 @@
 namespace cinavo::testing_support {
 
 using Json = nlohmann::json;
+
+// Generous: a loaded two-core machine may take long to start a web process.
+inline constexpr std::chrono::seconds kRequestLimit{300};
+
+// One request with a JSON body (none when null) whose answer is JSON, on loopback: the driver's
+// protocol and the devapi's control surface. Throws when the request fails, takes longer than the
+// limit, or the answer is not JSON.
+Json http_json(const std::string& method, const std::string& url, const Json& body = nullptr,
+               std::chrono::seconds limit = kRequestLimit);
 
 // A session on a host that is already running, reached at its remote inspector's address.
 enum class Attach { ToRunningHost };
@@ -24,7 +34,10 @@ public:
     HostSession(const HostSession&) = delete;
     HostSession& operator=(const HostSession&) = delete;
 
-    Json execute(const std::string& script, const Json& args = Json::array());
+    // A page that does not answer within the limit throws: the driver's own script timeout does
+    // not fire while the web process is stuck.
+    Json execute(const std::string& script, const Json& args = Json::array(),
+                 std::chrono::seconds limit = kRequestLimit);
     // The script's last argument is the completion callback.
     Json execute_async(const std::string& script, const Json& args = Json::array());
     // `{"ok": value}` or `{"rejected": text}` of `__CINAVO_HOST__.invoke`.
@@ -34,7 +47,8 @@ public:
     void refresh();
     // Waits until the document has loaded and, for the app's pages, the bridge is there.
     void wait_for_document();
-    Json command(const std::string& method, const std::string& path, const Json& body = nullptr);
+    Json command(const std::string& method, const std::string& path, const Json& body = nullptr,
+                 std::chrono::seconds limit = kRequestLimit);
 
 private:
     HostSession(const std::string& binary, std::vector<std::string> driver_arguments,

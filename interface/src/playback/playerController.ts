@@ -23,6 +23,7 @@ export interface PlayerController {
 }
 
 const HLS_TYPE = 'application/vnd.apple.mpegurl';
+const SEGMENT_FAILURE_LIMIT = 3;
 
 // One player over one <video> element: it attaches a source, turns the element's events into the
 // player's notifications, and lets go of everything when released or given another source. The
@@ -103,8 +104,20 @@ export function createPlayerController(
         for (const [name, value] of headers) xhr.setRequestHeader(name, value);
       },
     });
+    // A live stream whose segments keep failing never gets a fatal error: hls.js steps over each
+    // failed segment as a gap and goes on to the next. Several failures with none buffered between
+    // them end the stream as surely as a fatal error would.
+    const { FRAG_LOAD_ERROR, FRAG_LOAD_TIMEOUT, FRAG_PARSING_ERROR } = HlsPlayer.ErrorDetails;
+    const segmentFailures = new Set([FRAG_LOAD_ERROR, FRAG_LOAD_TIMEOUT, FRAG_PARSING_ERROR]);
+    let failedSegments = 0;
+    player.on(HlsPlayer.Events.FRAG_BUFFERED, () => {
+      failedSegments = 0;
+    });
     player.on(HlsPlayer.Events.ERROR, (_event, data) => {
-      if (data.fatal) status('error');
+      if (segmentFailures.has(data.details)) failedSegments += 1;
+      if (!data.fatal && failedSegments < SEGMENT_FAILURE_LIMIT) return;
+      player.stopLoad();
+      status('error');
     });
     player.loadSource(source.uri);
     player.attachMedia(video);

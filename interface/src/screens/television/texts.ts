@@ -17,6 +17,7 @@ export const TELEVISION_TEXTS = {
 export const LIVE_PLAYER_TEXTS = {
   preparing: 'در حال آماده‌سازی پخش زنده…',
   noStream: 'پخش فعالی برای این شبکه وجود ندارد.',
+  unavailable: 'پخش زنده در دسترس نیست.',
   liveNow: '● پخش زنده',
   streamByPosition: (position: string) => `پخش ${position}`,
 };

@@ -33,22 +33,41 @@ function LivePlayer({ channel, selected, onSelect }: LivePlayerProps) {
   // Shown on entering; a pointer press anywhere shows it again, and it hides 3.5 s after the last
   // press or loss of focus unless one of its controls holds the keyboard focus.
   const [visible, overlay] = useOverlayVisibility();
+  // A stream that fails is put away with its player, and a retry or another stream makes a new one.
+  const [failed, setFailed] = useState(false);
   // Made afresh on every draw: the player view keeps its player while the value stays the same.
   const source = stream === undefined ? null : { uri: liveStreamAddress(stream), contentType: 'hls' as const };
-  // The television build keeps its controls in place for the remote's focus, only see-through.
-  const shown = visible || isTvApp;
+  // The television build keeps its controls in place for the remote's focus, only see-through; a
+  // failure keeps them in sight, with the way back and the other streams.
+  const shown = visible || isTvApp || failed;
+  const choose = (index: number) => {
+    setFailed(false);
+    onSelect(index);
+  };
 
   return (
     <div
       onPointerDownCapture={() => overlay.show(false)}
       style={{ position: 'relative', width: '100%', height: '100%', background: '#000' }}
     >
-      <PlayerView source={source} fullScreenControl />
+      {failed ? (
+        <div style={{ height: '100%', display: 'flex', alignItems: 'center', justifyContent: 'center' }}>
+          <ErrorState message={LIVE_PLAYER_TEXTS.unavailable} onRetry={() => setFailed(false)} />
+        </div>
+      ) : (
+        <PlayerView
+          source={source}
+          fullScreenControl
+          onStatusChange={(status) => {
+            if (status === 'error') setFailed(true);
+          }}
+        />
+      )}
       {shown ? (
         <div
           onFocus={() => overlay.hold()}
           onBlur={() => overlay.scheduleHide()}
-          style={{ opacity: visible ? 1 : 0, transition: 'opacity 150ms' }}
+          style={{ opacity: visible || failed ? 1 : 0, transition: 'opacity 150ms' }}
         >
           <BackButton fill="rgba(0,0,0,0.65)" placement={BACK_PLACEMENT} />
           <section
@@ -80,7 +99,7 @@ function LivePlayer({ channel, selected, onSelect }: LivePlayerProps) {
                   <Pressable
                     key={candidate.id}
                     aria-pressed={index === selected}
-                    onPress={() => onSelect(index)}
+                    onPress={() => choose(index)}
                     style={{
                       minHeight: 40,
                       padding: '0 14px',

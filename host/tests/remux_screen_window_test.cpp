@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -197,6 +198,18 @@ protected:
             signed_in = m_host->invoke("get_access_token")["ok"].is_string();
         }
         ASSERT_TRUE(signed_in) << "the sign-in stored no token";
+        // The profile outlives the test, and a watch screen opened at its address resumes from
+        // the progress an earlier test saved.
+        save_progress(std::nullopt);
+    }
+
+    // The film's saved progress, or none.
+    void save_progress(std::optional<double> position) {
+        m_host->execute(R"js(
+            const [slug, position] = arguments;
+            localStorage.setItem('cinavo.local-progress', JSON.stringify(position === null ? [] :
+                [{ slug, title: slug, position, duration: 120, updatedAt: new Date().toISOString() }]));)js",
+                        {kFilm, position ? Json(*position) : Json()});
     }
 
     void start_host() {
@@ -364,6 +377,18 @@ TEST_F(RemuxWatchScreen, AHeldArrowKeySeeksOnceToWhereItWasHeadingAndPlaysOn) {
     EXPECT_LE(sought["rebuilds"].get<int>(), 1) << sought;
 }
 
+// A screen opened at its address (as after a reload, or the host bringing back a crashed page)
+// starts from the saved progress: the adapter converts from the key frame at or before it (57.021
+// for 60) and the first start plays, with no rebuild.
+TEST_F(RemuxWatchScreen, AReopenedScreenPlaysOnFromTheSavedProgress) {
+    save_progress(60);
+    m_host->navigate("cinavo://localhost/watch/" + kFilm);
+    Json resumed = wait_for([](const Json& s) { return time_of(s) > 62; }, 60s);
+    EXPECT_GT(time_of(resumed), 62) << resumed;
+    EXPECT_LT(time_of(resumed), 75) << resumed;
+    EXPECT_EQ(resumed["rebuilds"], 0) << resumed;
+}
+
 // The first answer for the film's file is cut short after three megabytes (about 21 seconds); a
 // seek to 60 then lands past where that file runs out. The screen builds its source again where
 // it stood, the new adapter reads the whole file, and playback goes on from the key frame at or
@@ -397,6 +422,8 @@ struct BrokenFile {
     // its own where the cut-short media runs out ("media error 4: Failed to push buffer") before
     // the adapter does; the screen ends the same way.
     std::vector<std::string> failures;
+    // Saved progress the screen resumes from: its rebuild then starts where the failed source did.
+    std::optional<double> saved;
 };
 
 class RemuxWatchScreenBrokenFile : public RemuxWatchScreen,
@@ -406,6 +433,7 @@ TEST_P(RemuxWatchScreenBrokenFile, EndsWithTheUnplayableMessage) {
     Json wanted = GetParam().fault;
     wanted["path"] = kFilmFile;
     ASSERT_EQ(fault(wanted), 200);
+    save_progress(GetParam().saved);
     m_host->navigate("cinavo://localhost/watch/" + kFilm);
     Json ended = wait_for([](const Json& s) { return s["unplayable"].get<bool>(); }, 120s);
     EXPECT_TRUE(ended["unplayable"].get<bool>()) << ended;
@@ -424,7 +452,11 @@ INSTANTIATE_TEST_SUITE_P(
                                {"Truncated media", "media error 4"}},
                     BrokenFile{"NoMedia",
                                {{"status", 200}, {"html", "<h1>Service unavailable</h1>"}},
-                               {"Unrecognised container"}}),
+                               {"Unrecognised container"}},
+                    BrokenFile{"NoMediaOnAReopenedScreen",
+                               {{"status", 200}, {"html", "<h1>Service unavailable</h1>"}},
+                               {"Unrecognised container"},
+                               40}),
     [](const testing::TestParamInfo<BrokenFile>& info) { return std::string(info.param.name); });
 
 } // namespace

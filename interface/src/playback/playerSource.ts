@@ -6,6 +6,9 @@ export interface PlayerSource {
   // Where playback starts, in seconds, when not at the beginning: a screen reopened after the
   // window recovered, or a source rebuilt after a failure, goes on where the last one stood.
   startAt?: number;
+  // How many times the screen has rebuilt this source: a rebuild where the failed source started is
+  // still a new player and a new adapter.
+  rebuild?: number;
 }
 
 export function startingAt(source: PlayerSource | null, startAt: number | null): PlayerSource | null {
@@ -15,5 +18,11 @@ export function startingAt(source: PlayerSource | null, startAt: number | null):
 export function sourceKey(source: PlayerSource | null): string {
   return source === null
     ? ''
-    : JSON.stringify([source.uri, source.headers ?? null, source.contentType, source.startAt ?? null]);
+    : JSON.stringify([
+        source.uri,
+        source.headers ?? null,
+        source.contentType,
+        source.startAt ?? null,
+        source.rebuild ?? 0,
+      ]);
 }

@@ -58,12 +58,13 @@ export function usePlayableSource(
     record({ kind: 'failure', reason, position });
   };
 
-  const resumeAt = state.resumeAt;
+  const { resumeAt, rebuilds } = state;
   const rebuilt = useMemo(
-    () => (candidate !== null && resumeAt !== null ? { ...candidate, startAt: resumeAt } : candidate),
+    () =>
+      candidate !== null && resumeAt !== null ? { ...candidate, startAt: resumeAt, rebuild: rebuilds } : candidate,
     // Followed by value, as the adapter follows it.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [key, resumeAt],
+    [key, resumeAt, rebuilds],
   );
   const compatible = useCompatibleSource(rebuilt, positionRecord, origin, fail);
   const playing = compatible.source !== null && !state.failed;

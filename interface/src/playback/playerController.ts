@@ -146,7 +146,11 @@ export function createPlayerController(
   return {
     play,
     seekBy(seconds) {
-      if (!released) seeks.seek(Math.max(0, seeks.target() + seconds));
+      if (released) return;
+      // Kept within the media, so that the position handed on (to the adapter, to the saved
+      // progress) is one the element can reach.
+      const end = Number.isFinite(video.duration) && video.duration > 0 ? video.duration : Infinity;
+      seeks.seek(Math.min(end, Math.max(0, seeks.target() + seconds)));
     },
     setTimeUpdateInterval(seconds) {
       if (released) return;

@@ -62,6 +62,7 @@ void WebProcessWatch::on_load_changed(WebKitWebView* view, WebKitLoadEvent event
     case WEBKIT_LOAD_STARTED:
         // A probe already sent still counts: a hung page may hold up the load as well.
         self.m_page_shown = false;
+        self.m_loading = true;
         self.m_delayed_load.reset();
         break;
     case WEBKIT_LOAD_COMMITTED:
@@ -70,6 +71,7 @@ void WebProcessWatch::on_load_changed(WebKitWebView* view, WebKitLoadEvent event
         break;
     case WEBKIT_LOAD_FINISHED:
         self.m_page_shown = true;
+        self.m_loading = false;
         break;
     case WEBKIT_LOAD_REDIRECTED:
         break;
@@ -99,17 +101,23 @@ void WebProcessWatch::remember(const char* uri) {
         m_route = uri;
 }
 
-bool WebProcessWatch::hung(Clock::time_point now) const {
-    auto past_limit = [now](const std::optional<Clock::time_point>& since) {
-        return since && now - *since >= kUnresponsiveLimit;
+std::optional<std::string_view> WebProcessWatch::hung(Clock::time_point now) const {
+    const auto limit = m_loading ? kLoadingLimit : kUnresponsiveLimit;
+    auto past_limit = [now, limit](const std::optional<Clock::time_point>& since) {
+        return since && now - *since >= limit;
     };
-    return past_limit(m_probe_sent) || past_limit(m_unresponsive_since);
+    if (past_limit(m_probe_sent))
+        return "left a script unanswered";
+    if (past_limit(m_unresponsive_since))
+        return "was found unresponsive by WebKit";
+    return std::nullopt;
 }
 
 gboolean WebProcessWatch::on_tick(gpointer data) {
     auto& self = *static_cast<WebProcessWatch*>(data);
     auto now = Clock::now();
-    if (self.hung(now)) {
+    if (auto sign = self.hung(now)) {
+        std::cerr << "cinavo: the page's web process " << *sign << '\n';
         webkit_web_view_terminate_web_process(self.m_view.get());
         self.recover("stopped answering");
     } else if (self.m_page_shown && !self.m_probe_sent) {
@@ -143,6 +151,7 @@ void WebProcessWatch::on_probe_answered(GObject* view, GAsyncResult* result, gpo
 
 void WebProcessWatch::recover(std::string_view cause) {
     m_page_shown = false;
+    m_loading = false;
     m_probe_sent.reset();
     m_unresponsive_since.reset();
     ++m_generation;

@@ -24,6 +24,10 @@ public:
     using AppPage = std::function<bool(const char* uri)>;
 
     static constexpr std::chrono::seconds kUnresponsiveLimit{10};
+    // While a page loads, its main thread is busy by rights (the interface's scripts, a web
+    // process still starting); on a loaded machine that took longer than ten seconds, and a page
+    // brought back after a hang was taken for hung again.
+    static constexpr std::chrono::seconds kLoadingLimit{30};
     static constexpr std::chrono::milliseconds kProbeInterval{1000};
 
     WebProcessWatch(WebKitWebView* view, std::string start_url, AppPage is_app_page);
@@ -43,7 +47,8 @@ private:
     static gboolean on_delayed_load(gpointer);
 
     void remember(const char* uri);
-    bool hung(Clock::time_point now) const;
+    // Which sign of a hung page has lasted past its limit, if any.
+    std::optional<std::string_view> hung(Clock::time_point now) const;
     void send_probe(Clock::time_point now);
     void recover(std::string_view cause);
     void load(const std::string& uri);
@@ -59,6 +64,8 @@ private:
     // A page is on screen (committed, or a failed load left the previous one); no new probe is
     // sent while a load is on its way, since its process may still be starting.
     bool m_page_shown = false;
+    // From a load's start until it has finished or failed.
+    bool m_loading = false;
     std::optional<Clock::time_point> m_probe_sent;
     std::optional<Clock::time_point> m_unresponsive_since;
     // Bumped on every recovery, so an answer from a process already ended counts for nothing.

@@ -45,19 +45,6 @@ std::uintmax_t size_on_disk(const std::string& name) {
     return error ? 0 : size;
 }
 
-// The host that WebKitWebDriver started for this test: the one process running this build's
-// binary (the suite runs one session at a time).
-pid_t host_pid() {
-    const fs::path binary = fs::canonical(kHost);
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        std::error_code error;
-        fs::path exe = fs::read_symlink(entry.path() / "exe", error);
-        if (!error && exe == binary)
-            return static_cast<pid_t>(std::stoi(entry.path().filename().string()));
-    }
-    return -1;
-}
-
 // Shared by every page script: waits, controls found by their accessible names among the
 // screens that are shown, the stored download list, the devapi, and the offline player's checks.
 const std::string kPage = R"js(
@@ -314,7 +301,7 @@ TEST_F(DownloadsWindow, AKilledHostLeavesTwoStoppedDownloadsThatResumeWhereTheyW
     });)js");
     ASSERT_TRUE(running.is_array()) << running;
 
-    pid_t pid = host_pid();
+    pid_t pid = host->host_pid();
     ASSERT_GT(pid, 0);
     ASSERT_EQ(kill(pid, SIGKILL), 0);
     m_session.reset();

@@ -1,6 +1,7 @@
 #include "support/webdriver.hpp"
 
 #include <curl/curl.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -73,7 +74,8 @@ HostSession::HostSession(const std::string& binary, Attach, const std::string& i
 
 HostSession::HostSession(const std::string& binary, std::vector<std::string> driver_arguments,
                          const Environment& env)
-    : m_dir("cinavo-webdriver"), m_port(free_loopback_port()),
+    : m_process_name(std::filesystem::path(binary).filename().string().substr(0, 15)),
+      m_dir("cinavo-webdriver"), m_port(free_loopback_port()),
       m_driver(driver_command(m_port, std::move(driver_arguments)), env,
                m_dir.path() / "driver.log") {
     const std::string base = "http://127.0.0.1:" + std::to_string(m_port);
@@ -175,6 +177,11 @@ std::unique_ptr<HostSession> RunningHost::attach() const {
     }
     return std::make_unique<HostSession>(m_binary, Attach::ToRunningHost,
                                          "127.0.0.1:" + std::to_string(m_inspector_port));
+}
+
+pid_t HostSession::host_pid() const {
+    std::vector<pid_t> hosts = children_named(m_driver.pid(), m_process_name);
+    return hosts.empty() ? -1 : hosts.front();
 }
 
 } // namespace cinavo::testing_support

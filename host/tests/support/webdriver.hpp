@@ -49,11 +49,16 @@ public:
     void wait_for_document();
     Json command(const std::string& method, const std::string& path, const Json& body = nullptr,
                  std::chrono::seconds limit = kRequestLimit);
+    // The host process the driver started for this session, or -1. Found by parentage: suites
+    // that run side by side start the same binary.
+    pid_t host_pid() const;
 
 private:
     HostSession(const std::string& binary, std::vector<std::string> driver_arguments,
                 const Environment& env);
 
+    // The binary's name as the kernel keeps it for a process (its first 15 bytes).
+    std::string m_process_name;
     TempDir m_dir;
     int m_port;
     ChildProcess m_driver;

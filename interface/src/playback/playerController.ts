@@ -159,8 +159,10 @@ export function createPlayerController(
         // WebKit sends no "waiting" once play() has sent its own, so every tick looks too.
         watchStall();
         // Where playback is headed: a seek still waiting in the queue counts, so that the adapter
-        // converts for it and a player rebuilt meanwhile starts there.
-        events.timeUpdate(startAt ?? seeks.target());
+        // converts for it and a player rebuilt meanwhile starts there. While a seek runs, though,
+        // its own target comes first: the queue waits for it to end, and it ends only once the
+        // adapter has converted the media there.
+        events.timeUpdate(startAt ?? (video.seeking ? video.currentTime : seeks.target()));
       }, seconds * 1000);
     },
     async replaceAsync(source) {

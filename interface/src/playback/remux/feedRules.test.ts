@@ -48,6 +48,14 @@ describe('feeding', () => {
     expect(feed(positions).converted).toEqual([0, 12, 24, 36, 48, 60, 72, 84, 96, 108]);
   });
 
+  it('fills the gap that a seek back leaves behind an earlier seek forward', () => {
+    // From the start to 96, whose piece starts at its key frame at 96; then back to 93, which
+    // nothing converted and which is only a few seconds behind the cursor.
+    const positions = [...Array.from({ length: 4 }, () => 0), ...Array.from({ length: 4 }, () => 96)];
+    const gap = [...positions, ...Array.from({ length: 4 }, () => 93)];
+    expect(feed(gap).converted).toEqual([...feed(positions).converted, 93, 105, 117]);
+  });
+
   it('starts again at a seek far back into media no longer buffered', () => {
     const positions = [...Array.from({ length: 20 }, () => 100), ...Array.from({ length: 20 }, () => 40)];
     expect(feed(positions).converted).toEqual([99, 111, 39, 51, 63]);
@@ -61,8 +69,8 @@ describe('the cursor', () => {
     [40, 41, 40],
     [40, 41.01, 41.01],
     [40, 90, 90],
-    [40, 5.01, 40],
-    [40, 5, 40],
+    [40, 39.5, 39.5],
+    [40, 5.01, 5.01],
     [40, 4.99, 4.99],
   ])('at %d with playback at %d and nothing buffered moves to %d', (cursor, position, next) => {
     expect(moveCursor(cursor, position, [])).toBe(next);

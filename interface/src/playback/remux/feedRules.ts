@@ -34,12 +34,19 @@ export function bufferedThrough(ranges: BufferedRanges, from: number, to: number
   return reached + FEED.bufferGap >= to;
 }
 
-// A position far behind the cursor or past it is a seek: conversion restarts there. Small steps
-// back keep the cursor, since that media is still buffered; so does a position far behind whose
-// media is buffered all the way to the cursor, as when playback stalls while the pieces ahead of
-// it are appended, which would otherwise convert the same pieces again and again.
+// True when the buffer holds the media at `time`, or starts within FEED.bufferGap after it.
+function holds(ranges: BufferedRanges, time: number): boolean {
+  return ranges.some(([start, end]) => start - FEED.bufferGap <= time && time < end);
+}
+
+// A position past the cursor is a seek: conversion restarts there. So is a position behind it
+// whose media is not buffered: a seek back into a gap that an earlier seek forward left, which the
+// feed would otherwise never fill. A position far behind whose media is buffered all the way to
+// the cursor keeps it, as when playback stalls while the pieces ahead of it are appended, which
+// would otherwise convert the same pieces again and again; so does a small step back.
 export function moveCursor(cursor: number, position: number, buffered: BufferedRanges): number {
   if (position > cursor + FEED.aheadOfCursor) return position;
+  if (position < cursor && !holds(buffered, position)) return position;
   if (position < cursor - FEED.behindCursor && !bufferedThrough(buffered, position, cursor)) return position;
   return cursor;
 }

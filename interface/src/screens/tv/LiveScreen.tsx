@@ -51,7 +51,8 @@ function LivePlayer({ channel, selected, onSelect }: LivePlayerProps) {
       style={{ position: 'relative', width: '100%', height: '100%', background: '#000' }}
     >
       {failed ? (
-        <div style={{ height: '100%', display: 'flex', alignItems: 'center', justifyContent: 'center' }}>
+        // An alert: the stream fails while nobody acts, and a screen reader should say so.
+        <div role="alert" style={{ height: '100%', display: 'flex', alignItems: 'center', justifyContent: 'center' }}>
           <ErrorState message={LIVE_PLAYER_TEXTS.unavailable} onRetry={() => setFailed(false)} />
         </div>
       ) : (

@@ -54,12 +54,18 @@ public:
 
     std::filesystem::path path() const { return m_dir.path() / "opener"; }
 
-    // Waits a while for at least one call; answers every call so far, one line each.
+    // Waits a while for at least one call; answers every call so far, one line each. The opener
+    // writes its line in steps, so a call is there once its line has ended, not once the file is.
     std::string calls_after_waiting() const {
-        for (int attempt = 0; attempt < 600 && !std::filesystem::exists(calls()); ++attempt)
+        std::string text;
+        for (int attempt = 0; attempt < 600; ++attempt) {
+            std::ifstream file(calls());
+            text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+            if (!text.empty() && text.back() == '\n')
+                break;
             std::this_thread::sleep_for(100ms);
-        std::ifstream file(calls());
-        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        }
+        return text;
     }
 
 private:

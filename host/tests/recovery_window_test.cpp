@@ -37,17 +37,22 @@ const char* const kVipToken = R"js(
         .then((r) => r.json())
         .then((body) => done(body.data.access_token), (error) => done({ failed: String(error) }));)js";
 
-// The route on screen, the video's state with the stretches it has played, and the newest saved
-// progress entry.
+// The route on screen, the video's state with the stretches it has played and buffered, the
+// newest saved progress entry and any error shown.
 const char* const kScreen = R"js(
     const video = document.querySelector('video');
     const played = [];
     for (let i = 0; video && i < video.played.length; i++)
         played.push([video.played.start(i), video.played.end(i)]);
+    const buffered = [];
+    for (let i = 0; video && i < video.buffered.length; i++)
+        buffered.push([video.buffered.start(i), video.buffered.end(i)]);
     const saved = JSON.parse(localStorage.getItem('cinavo.local-progress') ?? '[]')[0] ?? null;
     return { route: location.pathname + location.search, video: video !== null,
              time: video ? video.currentTime : 0, ready: video ? video.readyState : 0, played,
-             saved };)js";
+             saved, buffered, seeking: video?.seeking, paused: video?.paused,
+             network: video?.networkState, mediaError: video?.error?.code ?? null,
+             alert: document.querySelector('[role=alert]')?.textContent ?? null };)js";
 
 // Returns at once; the page's only thread then never comes back from the loop.
 const char* const kHang = R"js(

@@ -378,14 +378,16 @@ TEST_F(RemuxWatchScreen, AHeldArrowKeySeeksOnceToWhereItWasHeadingAndPlaysOn) {
 }
 
 // A screen opened at its address (as after a reload, or the host bringing back a crashed page)
-// starts from the saved progress: the adapter converts from the key frame at or before it (57.021
-// for 60) and the first start plays, with no rebuild.
+// starts from the saved progress: the player takes in the first piece, the adapter converts from
+// the key frame at or before the saved position (87.021 for 90), far enough on that the feed
+// would give up the first piece or evict it, and the first start plays from there, with no
+// rebuild.
 TEST_F(RemuxWatchScreen, AReopenedScreenPlaysOnFromTheSavedProgress) {
-    save_progress(60);
+    save_progress(90);
     m_host->navigate("cinavo://localhost/watch/" + kFilm);
-    Json resumed = wait_for([](const Json& s) { return time_of(s) > 62; }, 60s);
-    EXPECT_GT(time_of(resumed), 62) << resumed;
-    EXPECT_LT(time_of(resumed), 75) << resumed;
+    Json resumed = wait_for([](const Json& s) { return time_of(s) > 92; }, 60s);
+    EXPECT_GT(time_of(resumed), 92) << resumed;
+    EXPECT_LT(time_of(resumed), 105) << resumed;
     EXPECT_EQ(resumed["rebuilds"], 0) << resumed;
 }
 

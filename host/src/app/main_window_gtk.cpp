@@ -70,6 +70,11 @@ MainWindow::MainWindow(WindowSettings settings, bridge::Dispatcher& dispatcher)
                                           policies.get(), "is-controlled-by-automation",
                                           m_settings.automation == Automation::Allowed, nullptr));
 
+    // Under automation the page's console goes to the output, where a failed test shows it.
+    if (m_settings.automation == Automation::Allowed)
+        webkit_settings_set_enable_write_console_messages_to_stdout(
+            webkit_web_view_get_settings(m_view), TRUE);
+
     m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(m_window), std::string(identity::kWindowTitle).c_str());
     gtk_window_set_role(GTK_WINDOW(m_window), std::string(identity::kWindowLabel).c_str());

@@ -7,6 +7,7 @@ import {
   abandonsPiece,
   cutShortEnd,
   evictionEnd,
+  holds,
   FEED,
   moveCursor,
   rangesOf,
@@ -149,12 +150,13 @@ export function createDesktopMedia(
   onSource: OnMediaSource,
   onError: (error: unknown) => void,
   headers?: DesktopMediaHeaders,
+  startAt = 0,
 ): () => void {
   const origin: MediaOrigin = {
     read: (address, onUnhandled) => openReader(address, playbackFetch, headers, onUnhandled),
     feeds: feedsMatroska,
   };
-  return feedMediaSource(url, origin, getPosition, onSource, onError);
+  return feedMediaSource(url, origin, getPosition, onSource, onError, startAt);
 }
 
 // A finished download, read through the page's own fetch from the host's scheme, which answers ranges.
@@ -163,9 +165,10 @@ export function createLocalMedia(
   getPosition: () => number,
   onSource: OnMediaSource,
   onError: (error: unknown) => void,
+  startAt = 0,
 ): () => void {
   const origin: MediaOrigin = { read: openLocalReader, feeds: feedsDownload };
-  return feedMediaSource(address, origin, getPosition, onSource, onError);
+  return feedMediaSource(address, origin, getPosition, onSource, onError, startAt);
 }
 
 function feedMediaSource(
@@ -174,6 +177,7 @@ function feedMediaSource(
   getPosition: () => number,
   onSource: OnMediaSource,
   onError: (error: unknown) => void,
+  startAt: number,
 ): () => void {
   let disposed = false;
   let failed = false;
@@ -184,6 +188,17 @@ function feedMediaSource(
   let sourceBuffer: SourceBuffer | null = null;
   // Where a file cut short runs out, once its last piece has said so.
   let cutEnd: number | null = null;
+  // The player stands at zero, on the first piece, until its seek to a later start has ended;
+  // nothing is evicted meanwhile, which would take that piece from under it.
+  let started = startAt <= 0;
+  // Where a seek of the element runs, while one does, and who waits for it to move.
+  let seekTarget: number | null = null;
+  let seekWaiters: (() => void)[] = [];
+  const wakeSeekWaiters = () => {
+    const waiters = seekWaiters;
+    seekWaiters = [];
+    for (const wake of waiters) wake();
+  };
 
   const fail = (error: unknown) => {
     if (disposed) return;
@@ -196,6 +211,28 @@ function feedMediaSource(
   const gate: BufferGate = {
     updating: () => sourceBuffer?.updating ?? false,
     idle: () => (sourceBuffer ? untilIdle(sourceBuffer) : Promise.resolve()),
+    holds: (time) => {
+      try {
+        return sourceBuffer !== null && holds(rangesOf(sourceBuffer.buffered), time);
+      } catch {
+        // Taken from its media source: it holds nothing any more.
+        return false;
+      }
+    },
+    seekMoved: (time) => {
+      if (time === null) started = true;
+      seekTarget = time;
+      wakeSeekWaiters();
+    },
+  };
+
+  // The seek queue keeps the player's seeks out of appends; this keeps out of a seek the appends and
+  // removals it does not need, its target's media being buffered already: WebKit's media pipeline
+  // has deadlocked the page with the two under way together.
+  const untilSeekNeedsNothing = async (buffer: SourceBuffer) => {
+    while (!disposed && seekTarget !== null && holds(rangesOf(buffer.buffered), seekTarget)) {
+      await new Promise<void>((resolve) => seekWaiters.push(resolve));
+    }
   };
 
   // The piece for `from`, given up as soon as a seek takes the position where it would not help.
@@ -217,17 +254,22 @@ function feedMediaSource(
     }
   };
 
-  const pass = async (buffer: SourceBuffer, duration: number, cursor: number): Promise<number> => {
+  // The first pass makes the piece at the start whatever the position: the player takes it in
+  // before it seeks to a start position of its own (see the player's start seek).
+  const pass = async (buffer: SourceBuffer, duration: number, cursor: number, first: boolean): Promise<number> => {
     const position = getPosition();
     // Past the end of a file cut short nothing more can be made, and the player would wait there
     // for ever; the end of a whole file is no failure.
     if (ranOut(position, cutEnd)) throw new RemuxError('Truncated media');
-    const next = moveCursor(cursor, position, rangesOf(buffer.buffered));
+    const next = first ? cursor : moveCursor(cursor, position, rangesOf(buffer.buffered));
     if (!maker || !wantsPiece(next, position, duration)) return next;
-    const piece = await makeWatched(maker, buffer, next);
+    // The first piece is for the player to start on, wherever the position is.
+    const piece = first ? await maker.make(next) : await makeWatched(maker, buffer, next);
     if (!piece || disposed) return next;
     if (piece.mediaEnd !== null) cutEnd = cutShortEnd(piece.mediaEnd, duration);
-    const evictTo = evictionEnd(position);
+    await untilSeekNeedsNothing(buffer);
+    if (disposed) return next;
+    const evictTo = started ? evictionEnd(getPosition()) : null;
     if (evictTo !== null && buffer.buffered.length > 0) {
       await updateBuffer(buffer, () => buffer.remove(0, evictTo));
       if (disposed) return next;
@@ -236,9 +278,9 @@ function feedMediaSource(
     return piece.end;
   };
 
-  const feed = (buffer: SourceBuffer, duration: number, cursor: number) => {
+  const feed = (buffer: SourceBuffer, duration: number, cursor: number, first = false) => {
     if (disposed || failed) return;
-    pass(buffer, duration, cursor).then((next) => {
+    pass(buffer, duration, cursor, first).then((next) => {
       if (disposed || failed) return;
       timer = setTimeout(() => feed(buffer, duration, next), FEED.passIntervalMs);
     }, fail);
@@ -266,7 +308,7 @@ function feedMediaSource(
     mediaSource.duration = duration;
     sourceBuffer = mediaSource.addSourceBuffer(mimeType);
     maker = new PieceMaker(tracks, duration, () => disposed);
-    feed(sourceBuffer, duration, 0);
+    feed(sourceBuffer, duration, 0, true);
   };
   open().catch(fail);
 
@@ -274,6 +316,7 @@ function feedMediaSource(
     if (disposed) return;
     disposed = true;
     clearTimeout(timer);
+    wakeSeekWaiters();
     maker?.dispose();
     input.dispose();
     if (mediaSource?.readyState === 'open') {

@@ -24,6 +24,8 @@ export interface PlayerController {
 
 const HLS_TYPE = 'application/vnd.apple.mpegurl';
 const SEGMENT_FAILURE_LIMIT = 3;
+// A start position is kept this far inside the media's end, where the media still holds it.
+const END_MARGIN_S = 0.5;
 
 // One player over one <video> element: it attaches a source, turns the element's events into the
 // player's notifications, and lets go of everything when released or given another source. The
@@ -41,12 +43,43 @@ export function createPlayerController(
   // Where a source with a start position is to start, until the seek there has ended: meanwhile
   // the time updates report it, so that the remux adapter converts from there and not from zero.
   let startAt: number | null = null;
+  let startSought = false;
+  // A play asked for before the start seek has ended, made once it has: meanwhile the element
+  // would play from zero.
+  let playWanted = false;
 
   const status = (next: PlayerStatus) => {
     if (!released) events.statusChange(next);
   };
+  const play = () => {
+    if (released) return;
+    if (startAt !== null) {
+      playWanted = true;
+      return;
+    }
+    // A refused autoplay leaves the player paused and ready; its controls start it.
+    video.play().catch(() => undefined);
+  };
   const seeks = createSeekQueue(video, gate);
   const watchStall = createStallWatch(video, seeks);
+  // WebKit's media pipeline deadlocked the page on a start seek made while it was still taking in
+  // its first media (on a loaded machine, every time the page came back). So the start seek waits
+  // for the player to have media where it stands and, fed by the adapter, for the media at the
+  // start to be buffered: the seek then needs no append.
+  const seekToStart = () => {
+    if (startAt === null || startSought || video.readyState < HTMLMediaElement.HAVE_CURRENT_DATA) return;
+    // A position saved at the very end is one no media holds.
+    const target = Number.isFinite(video.duration) ? Math.min(startAt, video.duration - END_MARGIN_S) : startAt;
+    if (gate && !gate.holds(target)) return;
+    startSought = true;
+    seeks.seek(target);
+  };
+  const started = () => {
+    startAt = null;
+    if (!playWanted) return;
+    playWanted = false;
+    play();
+  };
   const listeners: [keyof HTMLMediaElementEventMap, () => void][] = [
     [
       'waiting',
@@ -55,8 +88,15 @@ export function createPlayerController(
         status('loading');
       },
     ],
-    ['loadeddata', watchStall],
-    ['seeked', () => (startAt = null)],
+    [
+      'loadeddata',
+      () => {
+        watchStall();
+        seekToStart();
+      },
+    ],
+    ['seeked', started],
+    ['progress', seekToStart],
     ['canplay', () => status('readyToPlay')],
     ['playing', () => status('readyToPlay')],
     ['error', () => status('error')],
@@ -64,7 +104,7 @@ export function createPlayerController(
     [
       'loadedmetadata',
       () => {
-        if (startAt !== null) seeks.seek(startAt);
+        seekToStart();
         if (Number.isFinite(video.duration) && video.duration > 0) events.sourceLoad(video.duration);
       },
     ],
@@ -81,12 +121,6 @@ export function createPlayerController(
     video.pause();
     video.removeAttribute('src');
     video.load();
-  };
-
-  const play = () => {
-    if (released) return;
-    // A refused autoplay leaves the player paused and ready; its controls start it.
-    video.play().catch(() => undefined);
   };
 
   const attachHls = async (source: PlayerSource, attempt: number) => {
@@ -132,6 +166,8 @@ export function createPlayerController(
     status('loading');
     attached = true;
     startAt = source.startAt ? source.startAt : null;
+    startSought = false;
+    playWanted = false;
     const attempt = generation;
     // A <video> cannot send request headers, so a file source plays without them.
     if (source.contentType === 'hls' && video.canPlayType(HLS_TYPE) === '') {
@@ -158,6 +194,8 @@ export function createPlayerController(
       timer = setInterval(() => {
         // WebKit sends no "waiting" once play() has sent its own, so every tick looks too.
         watchStall();
+        // Nor does an append to the adapter's buffer send anything the start seek could wait on.
+        seekToStart();
         // Where playback is headed: a seek still waiting in the queue counts, so that the adapter
         // converts for it and a player rebuilt meanwhile starts there. While a seek runs, though,
         // its own target comes first: the queue waits for it to end, and it ends only once the

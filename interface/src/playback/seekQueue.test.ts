@@ -30,6 +30,7 @@ function fakeMedia() {
   const seekNatively = (value: number) => {
     time = value;
     seeking = true;
+    target.dispatchEvent(new Event('seeking'));
   };
   // A new source: the load ends the seek without a 'seeked'.
   const empty = () => {
@@ -42,12 +43,16 @@ function fakeMedia() {
 function fakeGate() {
   let updating = false;
   let wake: () => void = () => undefined;
+  const moves: (number | null)[] = [];
   const gate: BufferGate = {
     updating: () => updating,
     idle: () => new Promise((resolve) => (wake = resolve)),
+    holds: () => false,
+    seekMoved: (time) => moves.push(time),
   };
   return {
     gate,
+    moves,
     start: () => (updating = true),
     end: async () => {
       updating = false;
@@ -89,6 +94,18 @@ describe('the seek queue', () => {
     expect(seeks).toEqual([]);
     await buffer.end();
     expect(seeks).toEqual([60]);
+  });
+
+  it("tells the buffer where each seek runs and when it has ended, the native controls' too", () => {
+    const { media, finishSeek, seekNatively, empty } = fakeMedia();
+    const buffer = fakeGate();
+    const queue = createSeekQueue(media, buffer.gate);
+    queue.seek(30);
+    finishSeek();
+    seekNatively(70);
+    empty();
+    expect(buffer.moves).toEqual([30, null, 70, null]);
+    queue.release();
   });
 
   it('starts afresh when the source goes, whose seek never ends', () => {

@@ -4,6 +4,10 @@ export interface BufferGate {
   updating(): boolean;
   // Settles once none runs.
   idle(): Promise<void>;
+  // True when the buffer holds the media at `time`.
+  holds(time: number): boolean;
+  // A seek of the element has started for `time`, or has ended (null).
+  seekMoved(time: number | null): void;
 }
 
 export type SeekableMedia = Pick<HTMLMediaElement, 'currentTime' | 'seeking'> &
@@ -48,14 +52,19 @@ export function createSeekQueue(media: SeekableMedia, gate: BufferGate | null = 
     waiting = null;
     running = true;
     media.currentTime = time;
+    gate?.seekMoved(time);
   };
   const finished = () => {
     running = false;
+    gate?.seekMoved(null);
     apply();
   };
+  // The element's own controls seek without the queue.
+  const started = () => gate?.seekMoved(media.currentTime);
   // A new source ends whatever seek ran, and that seek's 'seeked' never comes.
   const events = ['seeked', 'emptied'] as const;
   for (const name of events) media.addEventListener(name, finished);
+  media.addEventListener('seeking', started);
 
   return {
     seek(time) {
@@ -70,6 +79,7 @@ export function createSeekQueue(media: SeekableMedia, gate: BufferGate | null = 
     release() {
       released = true;
       for (const name of events) media.removeEventListener(name, finished);
+      media.removeEventListener('seeking', started);
     },
   };
 }

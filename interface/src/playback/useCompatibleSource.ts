@@ -73,8 +73,8 @@ export function useCompatibleSource(
         settle({ source: { ...candidate, uri: address }, error: false, failure: null, gate: gate ?? null });
       dispose =
         origin === 'download'
-          ? createLocalMedia(candidate.uri, getPosition, onSource, fail)
-          : createDesktopMedia(candidate.uri, getPosition, onSource, fail, candidate.headers);
+          ? createLocalMedia(candidate.uri, getPosition, onSource, fail, candidate.startAt)
+          : createDesktopMedia(candidate.uri, getPosition, onSource, fail, candidate.headers, candidate.startAt);
     }, fail);
     return () => {
       current = false;

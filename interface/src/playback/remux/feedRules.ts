@@ -35,7 +35,7 @@ export function bufferedThrough(ranges: BufferedRanges, from: number, to: number
 }
 
 // True when the buffer holds the media at `time`, or starts within FEED.bufferGap after it.
-function holds(ranges: BufferedRanges, time: number): boolean {
+export function holds(ranges: BufferedRanges, time: number): boolean {
   return ranges.some(([start, end]) => start - FEED.bufferGap <= time && time < end);
 }
 

@@ -44,16 +44,17 @@ export function createPlayerController(
   // the time updates report it, so that the remux adapter converts from there and not from zero.
   let startAt: number | null = null;
   let startSought = false;
-  // A play asked for before the start seek has ended, made once it has: meanwhile the element
-  // would play from zero.
+  // A play asked for before the start seek runs, made once it does: meanwhile the element would
+  // play from zero. Made while the seek runs, it lets the stall watch see a seek left hanging.
   let playWanted = false;
+  const startPending = () => startAt !== null && !video.seeking;
 
   const status = (next: PlayerStatus) => {
     if (!released) events.statusChange(next);
   };
   const play = () => {
     if (released) return;
-    if (startAt !== null) {
+    if (startPending()) {
       playWanted = true;
       return;
     }
@@ -74,9 +75,8 @@ export function createPlayerController(
     startSought = true;
     seeks.seek(target);
   };
-  const started = () => {
-    startAt = null;
-    if (!playWanted) return;
+  const playIfWanted = () => {
+    if (!playWanted || startPending()) return;
     playWanted = false;
     play();
   };
@@ -95,7 +95,14 @@ export function createPlayerController(
         seekToStart();
       },
     ],
-    ['seeked', started],
+    ['seeking', playIfWanted],
+    [
+      'seeked',
+      () => {
+        startAt = null;
+        playIfWanted();
+      },
+    ],
     ['progress', seekToStart],
     ['canplay', () => status('readyToPlay')],
     ['playing', () => status('readyToPlay')],

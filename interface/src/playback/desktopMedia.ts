@@ -229,8 +229,8 @@ function feedMediaSource(
   // The seek queue keeps the player's seeks out of appends; this keeps out of a seek the appends and
   // removals it does not need, its target's media being buffered already: WebKit's media pipeline
   // has deadlocked the page with the two under way together.
-  const untilSeekNeedsNothing = async (buffer: SourceBuffer) => {
-    while (!disposed && seekTarget !== null && holds(rangesOf(buffer.buffered), seekTarget)) {
+  const untilSeekNeedsNothing = async () => {
+    while (!disposed && seekTarget !== null && gate.holds(seekTarget)) {
       await new Promise<void>((resolve) => seekWaiters.push(resolve));
     }
   };
@@ -267,7 +267,7 @@ function feedMediaSource(
     const piece = first ? await maker.make(next) : await makeWatched(maker, buffer, next);
     if (!piece || disposed) return next;
     if (piece.mediaEnd !== null) cutEnd = cutShortEnd(piece.mediaEnd, duration);
-    await untilSeekNeedsNothing(buffer);
+    await untilSeekNeedsNothing();
     if (disposed) return next;
     const evictTo = started ? evictionEnd(getPosition()) : null;
     if (evictTo !== null && buffer.buffered.length > 0) {

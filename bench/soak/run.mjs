@@ -66,8 +66,9 @@ const PLAN = {
 };
 const ROUNDS = 3;
 const MSE_PATHS = new Set(['adapter', 'offline-mkv', 'offline-mp4', 'offline-webm']);
-// The watch screen seeks on the arrow keys; the offline player has only the video's own controls,
-// so a held key there becomes the same ten seeks made on the time bar.
+// Both players seek on the arrow keys through the same queue; on the offline player, whose time bar
+// is the video's own, the held key's ten seeks are made by dragging along that bar instead, which
+// bypasses the queue.
 const KEY_PATHS = new Set(['adapter', 'mp4', 'webm']);
 
 function random(seed) {
@@ -128,6 +129,8 @@ class Phase {
     this.jumpIndex = Object.fromEntries(Object.keys(PATHS).map((key) => [key, 0]));
     this.random = random(SEED + (name === 'loaded' ? 1000 : 0));
     this.recent = [];
+    // Seeks timed since the last seek action began, whichever look took them from the page.
+    this.timed = [];
     this.began = Date.now();
   }
 
@@ -145,6 +148,7 @@ class Phase {
     const state = await this.session.run(STATE);
     const counted = this.tally.paths[path];
     this.recent = [...this.recent, ...state.console, ...state.failures].slice(-12);
+    this.timed.push(...state.seeks);
     for (const error of state.mediaErrors) this.mediaErrorSeen = error;
     if (!counted) return state;
     for (const stall of state.stalls) {
@@ -286,6 +290,7 @@ class Phase {
   async seek(path, film, action, duration) {
     const counted = this.tally.paths[path];
     counted.actions += 1;
+    this.timed = [];
     let jump = null;
     const last = Math.max(20, (Number.isFinite(duration) ? duration : 120) - 15);
     // Seeks keep clear of the end, but the time between them can still carry playback there.
@@ -348,7 +353,7 @@ class Phase {
   async playedOn(path, film, action) {
     let ms = null;
     const { outcome, state } = await this.watch(path, SEEK_MS, (s) => {
-      if (s.seeks.length) ms = s.seeks.at(-1).ms;
+      if (this.timed.length) ms = this.timed.at(-1).ms;
       if (s.alerts.length) return 'error';
       if (s.keyIgnored) return 'ignored';
       if (!s.seekPending && ms !== null) return 'played';

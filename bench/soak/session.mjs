@@ -137,11 +137,19 @@ export class HostSession {
     const folder = join(this.folder, 'hangs');
     mkdirSync(folder, { recursive: true });
     const found = [];
-    for (const pid of web) {
-      const text = await gdb(pid);
-      const file = join(folder, `hang-${this.hangs.length + 1}-web-process-${pid}.txt`);
-      writeFileSync(file, `${what}\n\n${text}`);
-      found.push({ pid, file, top: mainThreadTop(text) });
+    // The host ends a web process silent for as long as this call waited, so it is held still
+    // meanwhile: otherwise the process can be gone before gdb has read its threads.
+    const host = this.host?.pid;
+    if (host) process.kill(host, 'SIGSTOP');
+    try {
+      for (const pid of web) {
+        const text = await gdb(pid);
+        const file = join(folder, `hang-${this.hangs.length + 1}-web-process-${pid}.txt`);
+        writeFileSync(file, `${what}\n\n${text}`);
+        found.push({ pid, file, top: mainThreadTop(text) });
+      }
+    } finally {
+      if (host) process.kill(host, 'SIGCONT');
     }
     return found;
   }

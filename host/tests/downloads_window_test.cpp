@@ -141,7 +141,13 @@ const std::string kPage = R"js(
         await until(() => !video.seeking && video.currentTime >= 75 && video.readyState >= 3, describe('the seek'), 30000);
         const landed = video.currentTime;
         await until(() => video.currentTime > landed + 1, describe('playback after the seek'), 30000);
-        return { src: video.src, started, landed, mediaError: video.error && video.error.code };
+        // The arrow keys seek as on the watch screen, ten seconds a press.
+        window.dispatchEvent(new KeyboardEvent('keydown', { code: 'ArrowLeft' }));
+        await until(() => !video.seeking && video.currentTime > landed - 10 && video.currentTime < landed - 5 &&
+            video.readyState >= 3, describe('the arrow key\'s seek'), 30000);
+        const back = video.currentTime;
+        await until(() => video.currentTime > back + 1, describe('playback after the arrow key'), 30000);
+        return { src: video.src, started, landed, back, mediaError: video.error && video.error.code };
     };
     // Answers go back as text where a stored item could carry an "error" member, which the
     // WebDriver client would take for a failed command.

@@ -186,6 +186,15 @@ function feedMediaSource(
   let address: string | null = null;
   let maker: PieceMaker | null = null;
   let sourceBuffer: SourceBuffer | null = null;
+  let duration = 0;
+  // Where the next piece starts; the first pass makes the one at zero, whatever the position.
+  let cursor = 0;
+  let firstPass = true;
+  // One pass at a time; a seek that starts during one has the next run as soon as it ends.
+  let passing = false;
+  let hurried = false;
+  // Looks again, at once, whether the piece being made is still of use.
+  let recheckPiece: (() => void) | null = null;
   // Where a file cut short runs out, once its last piece has said so.
   let cutEnd: number | null = null;
   // The player stands at zero, on the first piece, until its seek to a later start has ended;
@@ -199,6 +208,8 @@ function feedMediaSource(
     seekWaiters = [];
     for (const wake of waiters) wake();
   };
+  // A seek the queue has just made is known here before the player reports its position.
+  const position = () => seekTarget ?? getPosition();
 
   const fail = (error: unknown) => {
     if (disposed) return;
@@ -223,53 +234,62 @@ function feedMediaSource(
       if (time === null) started = true;
       seekTarget = time;
       wakeSeekWaiters();
+      if (time !== null) hurry();
     },
   };
 
   // The seek queue keeps the player's seeks out of appends; this keeps out of a seek the appends and
   // removals it does not need, its target's media being buffered already: WebKit's media pipeline
-  // has deadlocked the page with the two under way together.
+  // has deadlocked the page with the two under way together. The position the player reports is
+  // looked at as well, and again every pass interval: a seek that stands where media is missing
+  // after all must never wait here for the append it needs.
   const untilSeekNeedsNothing = async () => {
-    while (!disposed && seekTarget !== null && gate.holds(seekTarget)) {
-      await new Promise<void>((resolve) => seekWaiters.push(resolve));
+    while (!disposed && seekTarget !== null && gate.holds(seekTarget) && gate.holds(getPosition())) {
+      await new Promise<void>((resolve) => {
+        seekWaiters.push(resolve);
+        setTimeout(resolve, FEED.passIntervalMs);
+      });
     }
   };
 
   // The piece for `from`, given up as soon as a seek takes the position where it would not help.
   const makeWatched = async (pieces: PieceMaker, target: SourceBuffer, from: number): Promise<Piece | null> => {
     const abandon = new AbortController();
-    const watch = setInterval(() => {
+    const check = () => {
       try {
-        if (abandonsPiece(from, getPosition(), rangesOf(target.buffered))) abandon.abort();
+        if (abandonsPiece(from, position(), rangesOf(target.buffered))) abandon.abort();
       } catch {
         // A buffer that can no longer say what it holds was taken from its media source (the
         // element failed): the piece has nowhere to go, and the append that would follow fails.
         abandon.abort();
       }
-    }, FEED.passIntervalMs);
+    };
+    const watch = setInterval(check, FEED.passIntervalMs);
+    recheckPiece = check;
     try {
       return await pieces.make(from, abandon.signal);
     } finally {
       clearInterval(watch);
+      recheckPiece = null;
     }
   };
 
   // The first pass makes the piece at the start whatever the position: the player takes it in
   // before it seeks to a start position of its own (see the player's start seek).
-  const pass = async (buffer: SourceBuffer, duration: number, cursor: number, first: boolean): Promise<number> => {
-    const position = getPosition();
+  const pass = async (buffer: SourceBuffer, first: boolean): Promise<number> => {
+    const at = position();
     // Past the end of a file cut short nothing more can be made, and the player would wait there
     // for ever; the end of a whole file is no failure.
-    if (ranOut(position, cutEnd)) throw new RemuxError('Truncated media');
-    const next = first ? cursor : moveCursor(cursor, position, rangesOf(buffer.buffered));
-    if (!maker || !wantsPiece(next, position, duration)) return next;
+    if (ranOut(at, cutEnd)) throw new RemuxError('Truncated media');
+    const next = first ? cursor : moveCursor(cursor, at, rangesOf(buffer.buffered));
+    if (!maker || !wantsPiece(next, at, duration)) return next;
     // The first piece is for the player to start on, wherever the position is.
     const piece = first ? await maker.make(next) : await makeWatched(maker, buffer, next);
     if (!piece || disposed) return next;
     if (piece.mediaEnd !== null) cutEnd = cutShortEnd(piece.mediaEnd, duration);
     await untilSeekNeedsNothing();
     if (disposed) return next;
-    const evictTo = started ? evictionEnd(getPosition()) : null;
+    const evictTo = started ? evictionEnd(position()) : null;
     if (evictTo !== null && buffer.buffered.length > 0) {
       await updateBuffer(buffer, () => buffer.remove(0, evictTo));
       if (disposed) return next;
@@ -278,13 +298,26 @@ function feedMediaSource(
     return piece.end;
   };
 
-  const feed = (buffer: SourceBuffer, duration: number, cursor: number, first = false) => {
-    if (disposed || failed) return;
-    pass(buffer, duration, cursor, first).then((next) => {
+  const feed = () => {
+    if (disposed || failed || passing || !sourceBuffer) return;
+    clearTimeout(timer);
+    passing = true;
+    hurried = false;
+    pass(sourceBuffer, firstPass).then((next) => {
+      passing = false;
+      cursor = next;
+      firstPass = false;
       if (disposed || failed) return;
-      timer = setTimeout(() => feed(buffer, duration, next), FEED.passIntervalMs);
+      timer = setTimeout(feed, hurried ? 0 : FEED.passIntervalMs);
     }, fail);
   };
+
+  // A seek waits for its piece: neither for the next pass's tick nor for a piece it made useless.
+  function hurry() {
+    recheckPiece?.();
+    if (passing) hurried = true;
+    else if (!firstPass) feed();
+  }
 
   const open = async () => {
     if (!origin.feeds(await containerOf(input))) {
@@ -295,9 +328,10 @@ function feedMediaSource(
     const { tracks, codecs } = await openTracks(input);
     const mimeType = `video/mp4; codecs="${codecs}"`;
     if (!MediaSource.isTypeSupported(mimeType)) throw new RemuxError('Unsupported codec');
-    const duration = await input.getDurationFromMetadata();
-    if (duration === null || !Number.isFinite(duration) || duration <= 0) throw new RemuxError('Missing duration');
+    const length = await input.getDurationFromMetadata();
+    if (length === null || !Number.isFinite(length) || length <= 0) throw new RemuxError('Missing duration');
     if (disposed) return;
+    duration = length;
     mediaSource = new MediaSource();
     address = URL.createObjectURL(mediaSource);
     onSource(address, gate);
@@ -308,7 +342,7 @@ function feedMediaSource(
     mediaSource.duration = duration;
     sourceBuffer = mediaSource.addSourceBuffer(mimeType);
     maker = new PieceMaker(tracks, duration, () => disposed);
-    feed(sourceBuffer, duration, 0, true);
+    feed();
   };
   open().catch(fail);
 

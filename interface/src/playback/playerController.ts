@@ -75,6 +75,14 @@ export function createPlayerController(
     startSought = true;
     seeks.seek(target);
   };
+  // Where playback is headed: a seek still waiting in the queue counts, so that the adapter
+  // converts for it and a player rebuilt meanwhile starts there. While a seek runs, though, its own
+  // target comes first: the queue waits for it to end, and it ends only once the adapter has
+  // converted the media there. Told on every tick and at once when a seek starts or ends, so that
+  // the adapter need not wait for a tick to learn where a seek took playback.
+  const reportTime = () => {
+    if (timer !== null) events.timeUpdate(startAt ?? (video.seeking ? video.currentTime : seeks.target()));
+  };
   const playIfWanted = () => {
     if (!playWanted || startPending()) return;
     playWanted = false;
@@ -95,11 +103,18 @@ export function createPlayerController(
         seekToStart();
       },
     ],
-    ['seeking', playIfWanted],
+    [
+      'seeking',
+      () => {
+        reportTime();
+        playIfWanted();
+      },
+    ],
     [
       'seeked',
       () => {
         startAt = null;
+        reportTime();
         playIfWanted();
       },
     ],
@@ -203,11 +218,7 @@ export function createPlayerController(
         watchStall();
         // Nor does an append to the adapter's buffer send anything the start seek could wait on.
         seekToStart();
-        // Where playback is headed: a seek still waiting in the queue counts, so that the adapter
-        // converts for it and a player rebuilt meanwhile starts there. While a seek runs, though,
-        // its own target comes first: the queue waits for it to end, and it ends only once the
-        // adapter has converted the media there.
-        events.timeUpdate(startAt ?? (video.seeking ? video.currentTime : seeks.target()));
+        reportTime();
       }, seconds * 1000);
     },
     async replaceAsync(source) {

@@ -8,6 +8,7 @@ import type { PlayerSource } from '../../playback/playerSource';
 import { PlayerView, type PlayerHandle, type PlayerSetup } from '../../playback/PlayerView';
 import { usePlayableSource } from '../../playback/usePlayableSource';
 import { useOverlayVisibility } from '../../playback/useOverlayVisibility';
+import { runPlaybackKey, usePlayerKeyboard } from '../../playback/usePlayerKeyboard';
 import { useNavigationActions, useRouteParams } from '../../shell/navigator';
 import { Pressable } from '../../shell/Pressable';
 import { Screen } from '../../shell/Screen';
@@ -51,8 +52,14 @@ function OfflinePlayer({ title, uri }: { title: string; uri: string }) {
     lockPlaybackOrientation();
     return restoreAppOrientation;
   }, []);
+  // The watch screen's playback keys; full screen stays with the video's own control.
+  const root = useRef<HTMLDivElement>(null);
+  usePlayerKeyboard(root, (action) => {
+    if (runPlaybackKey(action, player.current)) overlay.show(false);
+  });
   return (
     <div
+      ref={root}
       onPointerDown={() => overlay.show(false)}
       data-playback-failure={playable.failure ?? undefined}
       data-playback-rebuilds={playable.rebuilds}

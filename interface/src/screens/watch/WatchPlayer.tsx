@@ -1,5 +1,5 @@
 import { useQuery } from '@tanstack/react-query';
-import { useCallback, useEffect, useEffectEvent, useMemo, useRef, useState, type PointerEvent } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type PointerEvent } from 'react';
 import { getPlaybackSubtitle, playbackKeys, SUBTITLE_FRESH_MS } from '../../client/playback';
 import type { AudioType, Title } from '../../client/titles';
 import { insideHost, listenHostResize, readHostFullScreen, setHostFullScreen } from '../../playback/hostWindow';
@@ -13,7 +13,7 @@ import {
   type EpisodeChip,
   type PlaybackOption,
 } from '../../playback/playbackOptions';
-import { keyTargetOf, playerKeyAction, steppedVolume, type PlayerKeyAction } from '../../playback/playerKeys';
+import { runPlaybackKey, usePlayerKeyboard } from '../../playback/usePlayerKeyboard';
 import type { PlayerSource } from '../../playback/playerSource';
 import type { PositionRecord } from '../../playback/useCompatibleSource';
 import { usePlayableSource } from '../../playback/usePlayableSource';
@@ -141,54 +141,25 @@ export function WatchPlayer(props: WatchPlayerProps) {
     show();
   };
 
-  const runKey = useEffectEvent((action: PlayerKeyAction) => {
-    const video = player.current?.video();
-    switch (action.kind) {
-      case 'toggle-play':
-        if (video?.paused) player.current?.play();
-        else video?.pause();
-        break;
-      case 'seek':
-        player.current?.seekBy(action.seconds);
-        break;
-      case 'volume':
-        if (video) video.volume = steppedVolume(video.volume, action.delta);
-        break;
-      case 'mute':
-        if (video) video.muted = !video.muted;
-        break;
-      case 'full-screen':
+  usePlayerKeyboard(root, (action) => {
+    if (!runPlaybackKey(action, player.current)) {
+      if (action.kind === 'full-screen') {
         if (host) void toggleHostFullScreen().catch(() => undefined);
         // The screen rather than the bare video goes full screen, so the subtitle line and the
         // controls come along.
         else if (document.fullscreenElement) void document.exitFullscreen().catch(() => undefined);
         else void root.current?.requestFullscreen().catch(() => undefined);
-        break;
-      case 'escape':
+      } else if (action.kind === 'escape') {
         if (panelOpen) {
           closePanel();
           return;
         }
         if (hostFullScreen) void setHostFullScreenOn(false).catch(() => undefined);
         else if (document.fullscreenElement) void document.exitFullscreen().catch(() => undefined);
-        break;
+      }
     }
     overlay.show(panelOpen);
   });
-
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      // A screen pushed above this one (it stays mounted beneath) takes the keys.
-      if (!root.current || root.current.closest('[inert]')) return;
-      const modified = event.ctrlKey || event.altKey || event.metaKey;
-      const action = playerKeyAction(event.code, keyTargetOf(document.activeElement), modified);
-      if (!action) return;
-      event.preventDefault();
-      runKey(action);
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, []);
 
   const onPointerDown = () => overlay.pointerDown(panelOpen);
   // Pointer moves count only inside the host; in a browser the video's own controls answer them.

@@ -14,6 +14,7 @@ import {
   ranOut,
   wantsPiece,
 } from './remux/feedRules';
+import { fragmentOffsetFrom } from './remux/pieceFragments';
 import { openTracks, PieceMaker, type Piece } from './remux/pieceMaker';
 import { RemuxError } from './remux/remuxError';
 import type { BufferGate } from './seekQueue';
@@ -289,12 +290,25 @@ function feedMediaSource(
     if (piece.mediaEnd !== null) cutEnd = cutShortEnd(piece.mediaEnd, duration);
     await untilSeekNeedsNothing();
     if (disposed) return next;
-    const evictTo = started ? evictionEnd(position()) : null;
+    // A running seek never needs a removal, which would only delay the append it waits for.
+    const evictTo = started && seekTarget === null ? evictionEnd(position()) : null;
     if (evictTo !== null && buffer.buffered.length > 0) {
       await updateBuffer(buffer, () => buffer.remove(0, evictTo));
       if (disposed) return next;
     }
-    await updateBuffer(buffer, () => buffer.appendBuffer(piece.bytes));
+    // A seek waiting for this piece gets its fragments up to a little past the target first; the
+    // rest waits for the seek's end, like any append the seek does not need.
+    const waiting = seekTarget;
+    const split =
+      waiting !== null && waiting < piece.end && !gate.holds(waiting)
+        ? fragmentOffsetFrom(piece.bytes, waiting + FEED.seekLead)
+        : null;
+    if (split !== null) {
+      await updateBuffer(buffer, () => buffer.appendBuffer(piece.bytes.subarray(0, split)));
+      await untilSeekNeedsNothing();
+      if (disposed) return next;
+    }
+    await updateBuffer(buffer, () => buffer.appendBuffer(piece.bytes.subarray(split ?? 0)));
     return piece.end;
   };
 

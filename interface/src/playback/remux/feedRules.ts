@@ -10,6 +10,8 @@ export const FEED = {
   bufferGap: 1,
   // The longest piece, from its key frame to the next piece's.
   pieceSeconds: 12,
+  // A seek into a piece is let go on once the buffer holds this much past its target.
+  seekLead: 1,
   // Media that runs out this long before the duration its header gives was cut short; closer to
   // it, the two only disagree by the rounding of the header.
   cutShortBy: 2,

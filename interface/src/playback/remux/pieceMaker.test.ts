@@ -6,6 +6,7 @@ import { readFileSync } from 'node:fs';
 import { BufferSource, EncodedPacketSink, FilePathSource, Input, MP4, type InputTrack } from 'mediabunny';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { openMedia } from './container';
+import { fragmentOffsetFrom } from './pieceFragments';
 import { openTracks, PieceMaker, type Piece } from './pieceMaker';
 
 const repo = fileURLToPath(new URL('../../../../', import.meta.url));
@@ -103,6 +104,26 @@ describe('pieces of the two-audio Matroska', () => {
     expect(expected[0]).toBe(0);
     expect(audio).toHaveLength(expected.length);
     audio.forEach((time, i) => expect(Math.abs(time - (expected[i] ?? NaN))).toBeLessThanOrEqual(0.001));
+  });
+
+  it('splits a piece where a fragment begins: its first part runs from a time to the next key frame', async () => {
+    const piece = await maker.make(40);
+    if (!piece) throw new Error('no piece');
+    const keys = (await readPiece(piece)).video.filter((packet) => packet.key).map((packet) => packet.timestamp);
+    expect(keys.length).toBeGreaterThanOrEqual(3);
+    for (const time of [keys[0]! + 0.5, keys[1]! + 1, keys[2]! + 2]) {
+      const offset = fragmentOffsetFrom(piece.bytes, time);
+      if (offset === null) throw new Error(`no split at ${time}`);
+      const first = (await readPiece({ ...piece, bytes: piece.bytes.slice(0, offset) })).video;
+      expect(first[0]?.timestamp).toBe(keys[0]);
+      expect(first.at(-1)?.timestamp).toBeGreaterThanOrEqual(time);
+      expect(first.at(-1)?.timestamp).toBeLessThan(keys.find((key) => key > time) ?? Infinity);
+    }
+    // Nothing to split past the last fragment, in a file that is not fragmented, or in a piece cut
+    // short inside its index.
+    expect(fragmentOffsetFrom(piece.bytes, piece.end + 1)).toBeNull();
+    expect(fragmentOffsetFrom(readFileSync(join(media, 'h264-aac.mp4')).subarray(0, 1 << 20), 1)).toBeNull();
+    expect(fragmentOffsetFrom(piece.bytes.slice(0, 600), 41)).toBeNull();
   });
 
   it('lets consecutive pieces meet in the audio with neither overlap nor gap', async () => {

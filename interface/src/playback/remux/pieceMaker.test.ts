@@ -110,14 +110,15 @@ describe('pieces of the two-audio Matroska', () => {
     const piece = await maker.make(40);
     if (!piece) throw new Error('no piece');
     const keys = (await readPiece(piece)).video.filter((packet) => packet.key).map((packet) => packet.timestamp);
-    expect(keys.length).toBeGreaterThanOrEqual(3);
-    for (const time of [keys[0]! + 0.5, keys[1]! + 1, keys[2]! + 2]) {
+    const [first, second, third] = keys;
+    if (first === undefined || second === undefined || third === undefined) throw new Error('too few key frames');
+    for (const time of [first + 0.5, second + 1, third + 2]) {
       const offset = fragmentOffsetFrom(piece.bytes, time);
       if (offset === null) throw new Error(`no split at ${time}`);
-      const first = (await readPiece({ ...piece, bytes: piece.bytes.slice(0, offset) })).video;
-      expect(first[0]?.timestamp).toBe(keys[0]);
-      expect(first.at(-1)?.timestamp).toBeGreaterThanOrEqual(time);
-      expect(first.at(-1)?.timestamp).toBeLessThan(keys.find((key) => key > time) ?? Infinity);
+      const part = (await readPiece({ ...piece, bytes: piece.bytes.slice(0, offset) })).video;
+      expect(part[0]?.timestamp).toBe(first);
+      expect(part.at(-1)?.timestamp).toBeGreaterThanOrEqual(time);
+      expect(part.at(-1)?.timestamp).toBeLessThan(keys.find((key) => key > time) ?? Infinity);
     }
     // Nothing to split past the last fragment, in a file that is not fragmented, or in a piece cut
     // short inside its index.

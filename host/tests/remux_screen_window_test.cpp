@@ -131,7 +131,7 @@ const char* const kCountSeeks = R"js(
     });
     video.addEventListener('seeked', () => { running = false; });)js";
 
-// Ten presses of the right arrow key, 100 ms apart, as a held key sends them.
+// Ten presses of the right arrow key, 30 ms apart, as a held key repeats on the desktop by default.
 const char* const kHoldArrowKey = R"js(
     const done = arguments[arguments.length - 1];
     let press = 0;
@@ -141,7 +141,7 @@ const char* const kHoldArrowKey = R"js(
         if (++press < 10) return;
         clearInterval(timer);
         done(true);
-    }, 100);)js";
+    }, 30);)js";
 
 // Sets a fault of the devapi's control surface.
 const char* const kFault = R"js(

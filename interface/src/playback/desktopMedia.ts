@@ -327,10 +327,16 @@ function feedMediaSource(
   };
 
   // A seek waits for its piece: neither for the next pass's tick nor for a piece it made useless.
+  // The pass runs a task later, once the player has told the screen where the seek goes: a failure
+  // of that pass is rebuilt from there.
   function hurry() {
     recheckPiece?.();
-    if (passing) hurried = true;
-    else if (!firstPass) feed();
+    if (passing) {
+      hurried = true;
+    } else if (!firstPass) {
+      clearTimeout(timer);
+      timer = setTimeout(feed, 0);
+    }
   }
 
   const open = async () => {

@@ -209,6 +209,7 @@ export function createPlayerController(
       // progress) is one the element can reach.
       const end = Number.isFinite(video.duration) && video.duration > 0 ? video.duration : Infinity;
       seeks.seek(Math.min(end, Math.max(0, seeks.target() + seconds)));
+      reportTime();
     },
     setTimeUpdateInterval(seconds) {
       if (released) return;

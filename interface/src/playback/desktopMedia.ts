@@ -7,6 +7,7 @@ import {
   abandonsPiece,
   cutShortEnd,
   evictionEnd,
+  fragmentOffsetFrom,
   holds,
   FEED,
   moveCursor,
@@ -14,7 +15,6 @@ import {
   ranOut,
   wantsPiece,
 } from './remux/feedRules';
-import { fragmentOffsetFrom } from './remux/pieceFragments';
 import { openTracks, PieceMaker, type Piece } from './remux/pieceMaker';
 import { RemuxError } from './remux/remuxError';
 import type { BufferGate } from './seekQueue';
@@ -301,7 +301,7 @@ function feedMediaSource(
     const waiting = seekTarget;
     const split =
       waiting !== null && waiting < piece.end && !gate.holds(waiting)
-        ? fragmentOffsetFrom(piece.bytes, waiting + FEED.seekLead)
+        ? fragmentOffsetFrom(piece.fragments, waiting + FEED.seekLead)
         : null;
     if (split !== null) {
       await updateBuffer(buffer, () => buffer.appendBuffer(piece.bytes.subarray(0, split)));

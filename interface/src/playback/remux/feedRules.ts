@@ -81,3 +81,15 @@ export function abandonsPiece(from: number, position: number, buffered: Buffered
   const next = moveCursor(from, position, buffered);
   return next !== from && (next < from || next >= from + FEED.pieceSeconds);
 }
+
+// Where one fragment of a piece (one per video key frame) begins in its bytes, and its media time.
+export interface PieceFragment {
+  position: number;
+  timestamp: number;
+}
+
+// Where a piece can be cut in two for a seek: the first fragment, after at least one, that begins
+// at or after `time`; null when there is none.
+export function fragmentOffsetFrom(fragments: readonly PieceFragment[], time: number): number | null {
+  return fragments.find((fragment, index) => index > 0 && fragment.timestamp >= time)?.position ?? null;
+}

@@ -6,7 +6,7 @@ import { readFileSync } from 'node:fs';
 import { BufferSource, EncodedPacketSink, FilePathSource, Input, MP4, type InputTrack } from 'mediabunny';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { openMedia } from './container';
-import { fragmentOffsetFrom } from './pieceFragments';
+import { fragmentOffsetFrom } from './feedRules';
 import { openTracks, PieceMaker, type Piece } from './pieceMaker';
 
 const repo = fileURLToPath(new URL('../../../../', import.meta.url));
@@ -113,18 +113,15 @@ describe('pieces of the two-audio Matroska', () => {
     const [first, second, third] = keys;
     if (first === undefined || second === undefined || third === undefined) throw new Error('too few key frames');
     for (const time of [first + 0.5, second + 1, third + 2]) {
-      const offset = fragmentOffsetFrom(piece.bytes, time);
+      const offset = fragmentOffsetFrom(piece.fragments, time);
       if (offset === null) throw new Error(`no split at ${time}`);
       const part = (await readPiece({ ...piece, bytes: piece.bytes.slice(0, offset) })).video;
       expect(part[0]?.timestamp).toBe(first);
       expect(part.at(-1)?.timestamp).toBeGreaterThanOrEqual(time);
       expect(part.at(-1)?.timestamp).toBeLessThan(keys.find((key) => key > time) ?? Infinity);
     }
-    // Nothing to split past the last fragment, in a file that is not fragmented, or in a piece cut
-    // short inside its index.
-    expect(fragmentOffsetFrom(piece.bytes, piece.end + 1)).toBeNull();
-    expect(fragmentOffsetFrom(readFileSync(join(media, 'h264-aac.mp4')).subarray(0, 1 << 20), 1)).toBeNull();
-    expect(fragmentOffsetFrom(piece.bytes.slice(0, 600), 41)).toBeNull();
+    // Nothing to split past the last fragment.
+    expect(fragmentOffsetFrom(piece.fragments, piece.end + 1)).toBeNull();
   });
 
   it('lets consecutive pieces meet in the audio with neither overlap nor gap', async () => {

@@ -9,7 +9,7 @@ import {
   type Input,
   type VideoCodec,
 } from 'mediabunny';
-import { FEED } from './feedRules';
+import { FEED, type PieceFragment } from './feedRules';
 import { PieceMemory, PieceTarget } from './pieceTarget';
 import { RemuxError } from './remuxError';
 
@@ -60,6 +60,8 @@ export interface Piece {
   // Only for the last piece of the file: where its media runs out, the earlier of the two tracks'
   // ends. A file cut short ends well before its duration.
   mediaEnd: number | null;
+  // Where each fragment begins in `bytes`, and its media time.
+  fragments: readonly PieceFragment[];
 }
 
 // Packets read ahead of a piece first, then the rest of a forward iteration.
@@ -159,7 +161,12 @@ export class PieceMaker {
     if (!carry && !startKey) throw new RemuxError('Missing keyframe');
 
     const target = new PieceTarget(this.memory);
-    const output = new Output({ format: new Mp4OutputFormat({ fastStart: 'fragmented' }), target });
+    const fragments: PieceFragment[] = [];
+    const format = new Mp4OutputFormat({
+      fastStart: 'fragmented',
+      onMoof: (_data, position, timestamp) => fragments.push({ position, timestamp }),
+    });
+    const output = new Output({ format, target });
     const videoSource = new EncodedVideoPacketSource(video.codec);
     const audioSource = new EncodedAudioPacketSource(audio.codec);
     output.addVideoTrack(videoSource);
@@ -201,6 +208,7 @@ export class PieceMaker {
         bytes: target.written(),
         end: videoSide.value.end,
         mediaEnd: mediaEnd === null ? null : Math.min(mediaEnd, audioSide.value.end),
+        fragments,
       };
     } finally {
       if (!finalised) await output.cancel().catch(() => undefined);

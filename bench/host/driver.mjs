@@ -116,14 +116,16 @@ export function memoryOf(pids) {
 // Mesa and its LLVM still load in both processes with compositing off (GTK probes GLX visuals
 // when it opens the display, the web process sets up its GL display): about 11 MiB PSS of LLVM
 // in each, which Chromium with --disable-gpu does not load.
-const HOST_ENV = { WEBKIT_DISABLE_COMPOSITING_MODE: '1' };
+const UNCOMPOSITED = { WEBKIT_DISABLE_COMPOSITING_MODE: '1' };
 const SESSION_START_MS = 120000;
 
 // `timeoutMs` bounds every call to the driver (a call past it rejects with a TimeoutError), so
 // that a web process that stops answering shows as such instead of holding the caller for ever.
-export async function startHost(binary, { timeoutMs } = {}) {
+// `composited` keeps the host's own rendering, as on a desktop: without compositing every video
+// frame waits for the page's main thread to paint it, which no user's player does.
+export async function startHost(binary, { timeoutMs, composited = false } = {}) {
   const port = await freePort();
-  const driver = start('WebKitWebDriver', [`--port=${port}`], HOST_ENV);
+  const driver = start('WebKitWebDriver', [`--port=${port}`], composited ? {} : UNCOMPOSITED);
   const base = `http://127.0.0.1:${port}`;
   const call = async (method, path, body, limit = timeoutMs) => {
     const response = await fetch(base + path, {

@@ -232,6 +232,18 @@ export const PRESS = script(
 `,
 );
 
+// Where the page is and what its shown screens say, for a control that did not appear.
+export const SHOWN = script(
+  'shown',
+  `${COMMON}
+  const text = [...document.querySelectorAll('main, [role=dialog], [role=alert]')]
+    .filter(shown)
+    .map((e) => e.innerText.replace(/\\s+/g, ' ').trim())
+    .join(' | ');
+  done(location.href + ' · ' + (text || document.body.innerText.replace(/\\s+/g, ' ').trim()).slice(0, 400));
+`,
+);
+
 // A seek to a position, as dragging the player's time bar does.
 export const SEEK = script(
   'seek',

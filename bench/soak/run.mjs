@@ -23,6 +23,7 @@ import {
   REPLAY,
   SEEK,
   SEEK_WHILE_APPENDING,
+  SHOWN,
   STATE,
   STORED_DOWNLOADS,
 } from './page.mjs';
@@ -165,7 +166,10 @@ class Phase {
   async press(label, within = null) {
     const deadline = Date.now() + 15_000;
     while (!(await this.session.run(PRESS, [label, within]))) {
-      if (Date.now() > deadline) throw new Error(`no control "${label}" shown`);
+      if (Date.now() > deadline) {
+        const shown = await this.session.run(SHOWN).catch(() => 'the page did not say');
+        throw new Error(`no control "${label}" shown in 15 s; shown: ${shown}`);
+      }
     }
   }
 

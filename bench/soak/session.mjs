@@ -60,7 +60,7 @@ export class HostSession {
 
   async start() {
     this.starts += 1;
-    this.host = await startHost(this.binary, { timeoutMs: HANG_MS });
+    this.host = await startHost(this.binary, { timeoutMs: HANG_MS, composited: true });
     await this.open('cinavo://localhost/');
     if (!(await this.run(HAS_TOKEN))) await this.signIn();
   }

@@ -7,7 +7,6 @@ import {
   abandonsPiece,
   cutShortEnd,
   evictionEnd,
-  fragmentOffsetFrom,
   holds,
   FEED,
   moveCursor,
@@ -254,7 +253,12 @@ function feedMediaSource(
   };
 
   // The piece for `from`, given up as soon as a seek takes the position where it would not help.
-  const makeWatched = async (pieces: PieceMaker, target: SourceBuffer, from: number): Promise<Piece | null> => {
+  const makeWatched = async (
+    pieces: PieceMaker,
+    target: SourceBuffer,
+    from: number,
+    endFrom: number,
+  ): Promise<Piece | null> => {
     const abandon = new AbortController();
     const check = () => {
       try {
@@ -268,7 +272,7 @@ function feedMediaSource(
     const watch = setInterval(check, FEED.passIntervalMs);
     recheckPiece = check;
     try {
-      return await pieces.make(from, abandon.signal);
+      return await pieces.make(from, abandon.signal, endFrom);
     } finally {
       clearInterval(watch);
       recheckPiece = null;
@@ -284,8 +288,12 @@ function feedMediaSource(
     if (ranOut(at, cutEnd)) throw new RemuxError('Truncated media');
     const next = first ? cursor : moveCursor(cursor, at, rangesOf(buffer.buffered));
     if (!maker || !wantsPiece(next, at, duration)) return next;
-    // The first piece is for the player to start on, wherever the position is.
-    const piece = first ? await maker.make(next) : await makeWatched(maker, buffer, next);
+    // The first piece is for the player to start on, wherever the position is. A seek waiting for
+    // media gets a piece that ends a little past its target, sooner made and appended at once; the
+    // stretch after it is the next pass's piece, appended once the seek has ended.
+    const waiting = seekTarget;
+    const endFrom = waiting !== null && !gate.holds(waiting) ? waiting + FEED.seekLead : Infinity;
+    const piece = first ? await maker.make(next) : await makeWatched(maker, buffer, next, endFrom);
     if (!piece || disposed) return next;
     if (piece.mediaEnd !== null) cutEnd = cutShortEnd(piece.mediaEnd, duration);
     await untilSeekNeedsNothing();
@@ -296,19 +304,9 @@ function feedMediaSource(
       await updateBuffer(buffer, () => buffer.remove(0, evictTo));
       if (disposed) return next;
     }
-    // A seek waiting for this piece gets its fragments up to a little past the target first; the
-    // rest waits for the seek's end, like any append the seek does not need.
-    const waiting = seekTarget;
-    const split =
-      waiting !== null && waiting < piece.end && !gate.holds(waiting)
-        ? fragmentOffsetFrom(piece.fragments, waiting + FEED.seekLead)
-        : null;
-    if (split !== null) {
-      await updateBuffer(buffer, () => buffer.appendBuffer(piece.bytes.subarray(0, split)));
-      await untilSeekNeedsNothing();
-      if (disposed) return next;
-    }
-    await updateBuffer(buffer, () => buffer.appendBuffer(piece.bytes.subarray(split ?? 0)));
+    await updateBuffer(buffer, () => buffer.appendBuffer(piece.bytes));
+    // Playback after the seek soon runs past a piece cut short for it.
+    if (endFrom !== Infinity) hurried = true;
     return piece.end;
   };
 

@@ -100,6 +100,14 @@ describe('the cursor', () => {
     expect(moveCursor(40, 0, buffered)).toBe(next);
   });
 
+  it.each<[string, number, number]>([
+    ['on the key frame that starts the stretch', 48.021, 60],
+    ['before the key frame, where the stretch before was never made', 47.43, 47.43],
+  ])('a little behind a stretch that starts at a key frame, %s', (_case, position, next) => {
+    // A seek forward made the stretch from 48.021 (its first picture shows at 48.1); the one before it is missing.
+    expect(moveCursor(60, position, [[48.1, 84]])).toBe(next);
+  });
+
   it.each([
     // [cursor, position, duration, converts]
     [0, 0, 120, true],

@@ -5,12 +5,15 @@ export const FEED = {
   aheadOfCursor: 1,
   lookAhead: 25,
   keepBehind: 60,
-  // A piece's first frame can show a few frames after its key frame's time, and the buffer can
-  // report such slivers between pieces; a gap this short still counts as buffered.
+  // The buffer can report slivers between pieces; a gap this short still counts as buffered
+  // between two times.
   bufferGap: 1,
+  // A piece's first picture shows a few frames after its key frame's time; a time this close before
+  // a stretch is held by it. Any more, and a seek landing there waits for media.
+  firstPictureDelay: 0.25,
   // The longest piece, from its key frame to the next piece's.
   pieceSeconds: 12,
-  // A seek into a piece is let go on once the buffer holds this much past its target.
+  // The piece a seek waits for ends at the first key frame this far past its target.
   seekLead: 1,
   // Media that runs out this long before the duration its header gives was cut short; closer to
   // it, the two only disagree by the rounding of the header.
@@ -36,9 +39,9 @@ export function bufferedThrough(ranges: BufferedRanges, from: number, to: number
   return reached + FEED.bufferGap >= to;
 }
 
-// True when the buffer holds the media at `time`, or starts within FEED.bufferGap after it.
+// True when the buffer holds the media at `time`, or starts within FEED.firstPictureDelay after it.
 export function holds(ranges: BufferedRanges, time: number): boolean {
-  return ranges.some(([start, end]) => start - FEED.bufferGap <= time && time < end);
+  return ranges.some(([start, end]) => start - FEED.firstPictureDelay <= time && time < end);
 }
 
 // A position past the cursor is a seek: conversion restarts there. So is a position behind it
@@ -80,16 +83,4 @@ export function ranOut(position: number, cutEnd: number | null): boolean {
 export function abandonsPiece(from: number, position: number, buffered: BufferedRanges): boolean {
   const next = moveCursor(from, position, buffered);
   return next !== from && (next < from || next >= from + FEED.pieceSeconds);
-}
-
-// Where one fragment of a piece (one per video key frame) begins in its bytes, and its media time.
-export interface PieceFragment {
-  position: number;
-  timestamp: number;
-}
-
-// Where a piece can be cut in two for a seek: the first fragment, after at least one, that begins
-// at or after `time`; null when there is none.
-export function fragmentOffsetFrom(fragments: readonly PieceFragment[], time: number): number | null {
-  return fragments.find((fragment, index) => index > 0 && fragment.timestamp >= time)?.position ?? null;
 }

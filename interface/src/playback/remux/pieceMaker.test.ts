@@ -6,7 +6,6 @@ import { readFileSync } from 'node:fs';
 import { BufferSource, EncodedPacketSink, FilePathSource, Input, MP4, type InputTrack } from 'mediabunny';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { openMedia } from './container';
-import { fragmentOffsetFrom } from './feedRules';
 import { openTracks, PieceMaker, type Piece } from './pieceMaker';
 
 const repo = fileURLToPath(new URL('../../../../', import.meta.url));
@@ -106,22 +105,26 @@ describe('pieces of the two-audio Matroska', () => {
     audio.forEach((time, i) => expect(Math.abs(time - (expected[i] ?? NaN))).toBeLessThanOrEqual(0.001));
   });
 
-  it('splits a piece where a fragment begins: its first part runs from a time to the next key frame', async () => {
-    const piece = await maker.make(40);
-    if (!piece) throw new Error('no piece');
-    const keys = (await readPiece(piece)).video.filter((packet) => packet.key).map((packet) => packet.timestamp);
-    const [first, second, third] = keys;
-    if (first === undefined || second === undefined || third === undefined) throw new Error('too few key frames');
-    for (const time of [first + 0.5, second + 1, third + 2]) {
-      const offset = fragmentOffsetFrom(piece.fragments, time);
-      if (offset === null) throw new Error(`no split at ${time}`);
-      const part = (await readPiece({ ...piece, bytes: piece.bytes.slice(0, offset) })).video;
-      expect(part[0]?.timestamp).toBe(first);
-      expect(part.at(-1)?.timestamp).toBeGreaterThanOrEqual(time);
-      expect(part.at(-1)?.timestamp).toBeLessThan(keys.find((key) => key > time) ?? Infinity);
+  it('ends a piece a seek waits for at the first key frame at or after the time asked, and goes on from there', async () => {
+    const keys = source.video.filter((packet) => packet.key).map((packet) => packet.timestamp);
+    const made = await piecesFrom(40, 2);
+    const whole = made.flatMap((piece) => piece.timeline.video);
+    const wholeAudio = made.flatMap((piece) => piece.timeline.audio);
+    for (const endFrom of [41.5, 43, 44.1, 70]) {
+      const head = await maker.make(40, undefined, endFrom);
+      if (!head) throw new Error('no piece');
+      const start = keys.findLast((key) => key <= 40) ?? NaN;
+      const expectedEnd = Math.min(keys.find((key) => key >= endFrom && key > start) ?? Infinity, head.end);
+      expect(head.end).toBe(expectedEnd);
+      expect(head.end - start).toBeLessThanOrEqual(12);
+      const headPiece = await readPiece(head);
+      const rest = (await piecesFrom(head.end, 1))[0]?.timeline;
+      // The two pieces hold what the pieces made without a seek hold, each frame once.
+      const joined = [...headPiece.video, ...(rest?.video ?? [])];
+      expect(joined).toEqual(whole.slice(0, joined.length));
+      const joinedAudio = [...headPiece.audio, ...(rest?.audio ?? [])];
+      expect(joinedAudio).toEqual(wholeAudio.slice(0, joinedAudio.length));
     }
-    // Nothing to split past the last fragment.
-    expect(fragmentOffsetFrom(piece.fragments, piece.end + 1)).toBeNull();
   });
 
   it('lets consecutive pieces meet in the audio with neither overlap nor gap', async () => {

@@ -9,7 +9,7 @@ import {
   type Input,
   type VideoCodec,
 } from 'mediabunny';
-import { FEED, type PieceFragment } from './feedRules';
+import { FEED } from './feedRules';
 import { PieceMemory, PieceTarget } from './pieceTarget';
 import { RemuxError } from './remuxError';
 
@@ -60,8 +60,6 @@ export interface Piece {
   // Only for the last piece of the file: where its media runs out, the earlier of the two tracks'
   // ends. A file cut short ends well before its duration.
   mediaEnd: number | null;
-  // Where each fragment begins in `bytes`, and its media time.
-  fragments: readonly PieceFragment[];
 }
 
 // Packets read ahead of a piece first, then the rest of a forward iteration.
@@ -150,8 +148,9 @@ export class PieceMaker {
   }
 
   // Builds the piece that holds the cursor `from`; null when it was disposed or `abandon` was
-  // signalled meanwhile (a seek elsewhere wants a piece of its own).
-  async make(from: number, abandon?: AbortSignal): Promise<Piece | null> {
+  // signalled meanwhile (a seek elsewhere wants a piece of its own). A piece that a seek waits for
+  // ends early, at the first key frame at or after `endFrom`.
+  async make(from: number, abandon?: AbortSignal, endFrom = Infinity): Promise<Piece | null> {
     const stopped = () => this.isDisposed() || abandon?.aborted === true;
     const { video, audio } = this.tracks;
     const carry = this.takeCarry(from);
@@ -161,12 +160,7 @@ export class PieceMaker {
     if (!carry && !startKey) throw new RemuxError('Missing keyframe');
 
     const target = new PieceTarget(this.memory);
-    const fragments: PieceFragment[] = [];
-    const format = new Mp4OutputFormat({
-      fastStart: 'fragmented',
-      onMoof: (_data, position, timestamp) => fragments.push({ position, timestamp }),
-    });
-    const output = new Output({ format, target });
+    const output = new Output({ format: new Mp4OutputFormat({ fastStart: 'fragmented' }), target });
     const videoSource = new EncodedVideoPacketSource(video.codec);
     const audioSource = new EncodedAudioPacketSource(audio.codec);
     output.addVideoTrack(videoSource);
@@ -179,7 +173,7 @@ export class PieceMaker {
       const videoStream = carry?.video ?? new PacketStream([], video.sink.packets(startKey ?? undefined));
       const audioStream = carry ? Promise.resolve(carry.audio) : this.openAudio(startKey);
       const [videoSide, audioSide] = await Promise.allSettled([
-        this.addVideo(videoStream, videoSource, end, stopped),
+        this.addVideo(videoStream, videoSource, end, endFrom, stopped),
         audioStream.then((stream) => this.addAudio(stream, audioSource, end, stopped)),
       ]);
       const ahead = {
@@ -208,7 +202,6 @@ export class PieceMaker {
         bytes: target.written(),
         end: videoSide.value.end,
         mediaEnd: mediaEnd === null ? null : Math.min(mediaEnd, audioSide.value.end),
-        fragments,
       };
     } finally {
       if (!finalised) await output.cancel().catch(() => undefined);
@@ -233,12 +226,14 @@ export class PieceMaker {
   }
 
   // Adds the video from the start key frame up to, not including, the end key frame: the last
-  // key frame at most FEED.pieceSeconds after the start, else the next one after the start. Without an
-  // end key frame the track ran out, and the piece says where its media ends.
+  // key frame at most FEED.pieceSeconds after the start, else the next one after the start; or an
+  // earlier one, the first at or after `endFrom`. Without an end key frame the track ran out, and
+  // the piece says where its media ends.
   private async addVideo(
     stream: PacketStream,
     source: EncodedVideoPacketSource,
     end: PieceEnd,
+    endFrom: number,
     stopped: () => boolean,
   ): Promise<{ end: number; mediaEnd: number | null; ahead: PacketStream | null }> {
     const read: EncodedPacket[] = [];
@@ -268,6 +263,7 @@ export class PieceMaker {
           break;
         }
         endIndex = read.length - 1;
+        if (packet.timestamp >= endFrom) break;
         end.raise(packet.timestamp);
         await addUpTo(endIndex);
       }

@@ -26,17 +26,16 @@ export function runPlaybackKey(action: PlayerKeyAction, player: PlayerHandle | n
 }
 
 // Hands the player's keys, pressed anywhere in the window, to `onAction` while the screen under
-// `root` is the one on top (a screen pushed above it stays mounted beneath, inert).
-export function usePlayerKeyboard(root: RefObject<HTMLElement | null>, onAction: (action: PlayerKeyAction) => void) {
+// `root` is the one on top (a screen pushed above it stays mounted beneath, inert). A key the
+// screen does not answer (`onAction` gives false) keeps its default.
+export function usePlayerKeyboard(root: RefObject<HTMLElement | null>, onAction: (action: PlayerKeyAction) => boolean) {
   const act = useEffectEvent(onAction);
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       if (!root.current || root.current.closest('[inert]')) return;
       const modified = event.ctrlKey || event.altKey || event.metaKey;
       const action = playerKeyAction(event.code, keyTargetOf(document.activeElement), modified);
-      if (!action) return;
-      event.preventDefault();
-      act(action);
+      if (action && act(action)) event.preventDefault();
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);

@@ -65,4 +65,20 @@ describe('offline player', () => {
       'media error',
     );
   });
+
+  it('answers the player keys it knows and leaves full screen and Escape to the native controls', async () => {
+    const { container } = renderScreen(OfflinePlayerScreen, { id: 'done' });
+    const video = await waitFor(
+      () => container.querySelector<HTMLVideoElement>('video[src]') ?? Promise.reject(new Error('no player')),
+    );
+    const press = (code: string) => {
+      const event = new KeyboardEvent('keydown', { code, bubbles: true, cancelable: true });
+      window.dispatchEvent(event);
+      return event.defaultPrevented;
+    };
+    expect([press('KeyM'), video.muted]).toEqual([true, true]);
+    expect(press('ArrowDown')).toBe(true);
+    expect(video.volume).toBeCloseTo(0.9);
+    expect([press('KeyF'), press('Escape')]).toEqual([false, false]);
+  });
 });

@@ -54,8 +54,11 @@ function OfflinePlayer({ title, uri }: { title: string; uri: string }) {
   }, []);
   // The watch screen's playback keys; full screen stays with the video's own control.
   const root = useRef<HTMLDivElement>(null);
+  // Full screen and its Escape are the native controls' own here.
   usePlayerKeyboard(root, (action) => {
-    if (runPlaybackKey(action, player.current)) overlay.show(false);
+    const answered = runPlaybackKey(action, player.current);
+    if (answered) overlay.show(false);
+    return answered;
   });
   return (
     <div

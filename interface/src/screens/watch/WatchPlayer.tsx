@@ -152,13 +152,14 @@ export function WatchPlayer(props: WatchPlayerProps) {
       } else if (action.kind === 'escape') {
         if (panelOpen) {
           closePanel();
-          return;
+          return true;
         }
         if (hostFullScreen) void setHostFullScreenOn(false).catch(() => undefined);
         else if (document.fullscreenElement) void document.exitFullscreen().catch(() => undefined);
       }
     }
     overlay.show(panelOpen);
+    return true;
   });
 
   const onPointerDown = () => overlay.pointerDown(panelOpen);

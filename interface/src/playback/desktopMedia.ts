@@ -2,6 +2,7 @@ import { CustomSource, MATROSKA, MP4, UrlSource, WEBM, type InputFormat, type So
 import { ApiError } from '../client/apiError';
 import { playbackFetch } from '../client/transport';
 import { byteRange, sizeOfContentRange } from './localRanges';
+import { abortUpdates } from './remux/abortUpdates';
 import { containerOf, openMedia } from './remux/container';
 import {
   abandonsPiece,
@@ -371,9 +372,7 @@ function feedMediaSource(
     wakeSeekWaiters();
     maker?.dispose();
     input.dispose();
-    if (mediaSource?.readyState === 'open') {
-      for (const buffer of Array.from(mediaSource.sourceBuffers)) if (buffer.updating) buffer.abort();
-    }
+    if (mediaSource) abortUpdates(mediaSource);
     if (address) URL.revokeObjectURL(address);
   };
 }

@@ -4,6 +4,7 @@ import {
   bufferedThrough,
   cutShortEnd,
   evictionEnd,
+  holds,
   moveCursor,
   ranOut,
   wantsPiece,
@@ -100,12 +101,14 @@ describe('the cursor', () => {
     expect(moveCursor(40, 0, buffered)).toBe(next);
   });
 
-  it.each<[string, number, number]>([
-    ['on the key frame that starts the stretch', 48.021, 60],
-    ['before the key frame, where the stretch before was never made', 47.43, 47.43],
-  ])('a little behind a stretch that starts at a key frame, %s', (_case, position, next) => {
-    // A seek forward made the stretch from 48.021 (its first picture shows at 48.1); the one before it is missing.
-    expect(moveCursor(60, position, [[48.1, 84]])).toBe(next);
+  it('moves to a seek landing just before a stretch that follows missing media', () => {
+    // A seek forward made the stretch from the key frame at 48.021 (its first picture shows at 48.1).
+    expect(
+      moveCursor(60, 47.43, [
+        [0, 18],
+        [48.1, 84],
+      ]),
+    ).toBe(47.43);
   });
 
   it.each([
@@ -124,6 +127,58 @@ describe('the cursor', () => {
 });
 
 describe('buffered media', () => {
+  it.each<[string, BufferedRanges, number, boolean]>([
+    [
+      'inside a stretch',
+      [
+        [0, 18],
+        [48.1, 84],
+      ],
+      50,
+      true,
+    ],
+    ['at the end of the last stretch', [[0, 12]], 12, false],
+    ['before the first picture, at the file start', [[0.105, 36]], 0, true],
+    [
+      'in a sliver between two pieces',
+      [
+        [0, 12],
+        [12.02, 24],
+      ],
+      12.01,
+      true,
+    ],
+    [
+      'in a gap a piece left at its key frame',
+      [
+        [0, 3.1],
+        [3.3, 6.3],
+      ],
+      3.2,
+      true,
+    ],
+    [
+      'just before a stretch whose piece before is missing',
+      [
+        [0, 18],
+        [48.1, 84],
+      ],
+      48.05,
+      false,
+    ],
+    [
+      'well before that stretch',
+      [
+        [0, 18],
+        [48.1, 84],
+      ],
+      47.43,
+      false,
+    ],
+  ])('holds the time %s: %s', (_case, ranges, time, held) => {
+    expect(holds(ranges, time)).toBe(held);
+  });
+
   it.each<[BufferedRanges, number, number, boolean]>([
     [[], 0, 0, true],
     [[], 0, 5, false],

@@ -8,9 +8,9 @@ export const FEED = {
   // The buffer can report slivers between pieces; a gap this short still counts as buffered
   // between two times.
   bufferGap: 1,
-  // A piece's first picture shows a few frames after its key frame's time; a time this close before
-  // a stretch is held by it. Any more, and a seek landing there waits for media.
-  firstPictureDelay: 0.25,
+  // Consecutive pieces can leave a gap this short between them in the buffer, as the file's first
+  // picture can after zero; the player plays over it.
+  bufferSliver: 0.25,
   // The longest piece, from its key frame to the next piece's.
   pieceSeconds: 12,
   // The piece a seek waits for ends at the first key frame this far past its target.
@@ -39,9 +39,16 @@ export function bufferedThrough(ranges: BufferedRanges, from: number, to: number
   return reached + FEED.bufferGap >= to;
 }
 
-// True when the buffer holds the media at `time`, or starts within FEED.firstPictureDelay after it.
+// True when the buffer holds the media at `time`, a sliver between two stretches (or before the
+// first, at the file's start) included. A time just before a stretch that follows missing media is
+// not held: a seek landing there waits for that media.
 export function holds(ranges: BufferedRanges, time: number): boolean {
-  return ranges.some(([start, end]) => start - FEED.firstPictureDelay <= time && time < end);
+  let before = 0;
+  for (const [start, end] of ranges) {
+    if (time < end && (start <= time || (before <= time && start - before <= FEED.bufferSliver))) return true;
+    before = end;
+  }
+  return false;
 }
 
 // A position past the cursor is a seek: conversion restarts there. So is a position behind it

@@ -8,7 +8,7 @@
 // phase; the output folder is printed). Needs build/host/cinavo with interface/dist in it and
 // build/devapi/cinavo-devapi; it holds the lock of port 8080 for the whole run.
 import { mkdirSync, readdirSync, writeFileSync } from 'node:fs';
-import { loadavg } from 'node:os';
+import { availableParallelism, loadavg } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { record, render } from '../table.mjs';
@@ -544,7 +544,8 @@ async function main() {
     folder,
     loads: [],
     describe() {
-      return `load average at the phase's end ${this.loads.map((l) => l.toFixed(1)).join(', ')} on 2 cores`;
+      const loads = this.loads.map((l) => l.toFixed(1)).join(', ');
+      return `load average at the phase's end ${loads} on ${availableParallelism()} cores`;
     },
   };
   const service = await startService(

@@ -6,7 +6,8 @@
 
 namespace cinavo::egress {
 
-// One allowed URL pattern: exact scheme, host and port; the path must begin with the prefix.
+// One allowed URL pattern: exact scheme, host and port; the path must be the prefix or lie below
+// it, segment by segment.
 struct UrlPattern {
     std::string scheme;
     std::vector<std::string> hosts;
@@ -20,7 +21,8 @@ public:
 
     // Judges the URL as the HTTP client will read it (the same parser sends the request), so a
     // trick such as user info, an upper-case scheme or an explicit default port cannot make the
-    // check and the request disagree.
+    // check and the request disagree. A path that a server could resolve differently (a dot
+    // segment written with escapes, or made by an escaped slash) is refused on every pattern.
     bool allows(std::string_view url) const;
 
 private:

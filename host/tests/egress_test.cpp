@@ -472,5 +472,91 @@ TEST(EgressLeaks, ABodyNobodyReadsIsAbandonedAfterTheIdleLimit) {
     EXPECT_TRUE(settles([&] { return server.open_connections() == 0; }));
 }
 
+// Answers every request with the size of its body.
+std::string body_size_answer(const std::string& request) {
+    return answer("200 OK", {}, std::to_string(request.size() - request.find("\r\n\r\n") - 4));
+}
+
+TEST(EgressLeaks, RequestsOpenedAndNotSentStopAtTheUnsentLimits) {
+    ScriptedServer server(body_size_answer);
+    platform::GlibExecutor executor(1);
+    Egress egress(build_allow_list("api.cinavo.example", server.port()), executor);
+    const std::string url = server.origin() + "/";
+    auto send_and_read = [&](std::uint64_t id) -> std::string {
+        auto head = await<ResponseHead>([&](auto done) { egress.send(id, done); });
+        if (!head)
+            return head.error().message;
+        auto chunk = await<std::string>([&](auto done) { egress.read_body(id, done); });
+        return chunk ? chunk.value().substr(0, chunk.value().size() - 1) : chunk.error().message;
+    };
+
+    std::vector<std::uint64_t> opened;
+    for (std::size_t i = 0; i < kUnsentLimit; ++i) {
+        auto id = egress.open({"GET", url, {}, {}, {}, {}});
+        ASSERT_TRUE(id) << i << ": " << id.error().message;
+        opened.push_back(id.value());
+    }
+    auto one_too_many = egress.open({"GET", url, {}, {}, {}, {}});
+    ASSERT_FALSE(one_too_many);
+    EXPECT_EQ(one_too_many.error().category, ErrorCategory::Refused);
+    EXPECT_EQ(one_too_many.error().message, "too many requests are opened and not sent");
+    // The earlier ones still go, and each one sent or cancelled makes room for another.
+    EXPECT_EQ(send_and_read(opened[0]), "0");
+    egress.cancel(opened[1]);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(egress.open({"GET", url, {}, {}, {}, {}}));
+    EXPECT_FALSE(egress.open({"GET", url, {}, {}, {}, {}}));
+    for (std::uint64_t id : opened)
+        egress.cancel(id);
+
+    // Bodies count as well: four a little under a quarter of the bytes fit, a fifth does not.
+    const std::string quarter(kUnsentBytesLimit / 4 - 1024, 'q');
+    std::vector<std::uint64_t> large;
+    for (int i = 0; i < 4; ++i) {
+        auto id = egress.open({"POST", url, {}, quarter, {}, {}});
+        ASSERT_TRUE(id) << i << ": " << id.error().message;
+        large.push_back(id.value());
+    }
+    auto too_large = egress.open({"POST", url, {}, quarter, {}, {}});
+    ASSERT_FALSE(too_large);
+    EXPECT_EQ(too_large.error().category, ErrorCategory::Refused);
+    EXPECT_EQ(too_large.error().message,
+              "the requests opened and not sent would hold too many bytes");
+    EXPECT_EQ(send_and_read(large[0]), std::to_string(quarter.size()));
+    EXPECT_TRUE(egress.open({"POST", url, {}, quarter, {}, {}}));
+    EXPECT_EQ(server.requests().size(), 2u);
+}
+
+TEST(EgressLeaks, ARequestNobodySendsIsAbandonedAfterTheIdleLimit) {
+    ScriptedServer server(body_size_answer);
+    platform::GlibExecutor executor(1);
+    Egress egress(build_allow_list("api.cinavo.example", server.port()), executor, 300ms);
+    const std::string url = server.origin() + "/";
+    std::vector<std::uint64_t> forgotten;
+    for (std::size_t i = 0; i < kUnsentLimit; ++i) {
+        auto id = egress.open({"POST", url, {}, std::string(1000, 'f'), {}, {}});
+        ASSERT_TRUE(id) << i << ": " << id.error().message;
+        forgotten.push_back(id.value());
+    }
+    // Abandoned requests no longer count, so the page can open again.
+    std::optional<std::uint64_t> fresh;
+    EXPECT_TRUE(settles([&] {
+        if (auto id = egress.open({"GET", url, {}, {}, {}, {}}))
+            fresh = id.value();
+        return fresh.has_value();
+    }));
+    for (std::uint64_t id : forgotten) {
+        auto late = await<ResponseHead>([&](auto done) { egress.send(id, done); });
+        ASSERT_FALSE(late);
+        EXPECT_EQ(late.error().category, ErrorCategory::NotFound);
+        EXPECT_EQ(late.error().message, "unknown request");
+    }
+    EXPECT_EQ(server.connections(), 0);
+    ASSERT_TRUE(fresh);
+    auto head = await<ResponseHead>([&](auto done) { egress.send(*fresh, done); });
+    ASSERT_TRUE(head) << head.error().message;
+    EXPECT_EQ(head.value().status, 200);
+}
+
 } // namespace
 } // namespace cinavo::egress

@@ -39,6 +39,14 @@ bool is_header_value(std::string_view text) {
     return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
+// What an unsent request holds, counted against the unsent limit.
+std::size_t held_bytes(const RequestSpec& spec) {
+    std::size_t bytes = spec.method.size() + spec.url.size() + (spec.body ? spec.body->size() : 0);
+    for (const auto& [name, value] : spec.headers)
+        bytes += name.size() + value.size();
+    return bytes;
+}
+
 bool same_name(std::string_view name, std::string_view lower_case) {
     return name.size() == lower_case.size() &&
            std::equal(name.begin(), name.end(), lower_case.begin(), [](char a, char b) {
@@ -132,12 +140,16 @@ std::string trim(std::string_view text) {
 } // namespace
 
 struct Egress::MainSide {
+    explicit MainSide(AllowList list) : allow_list(std::move(list)) {}
+
     AllowList allow_list;
     struct Opened {
         ParsedUrl url;
         RequestSpec spec;
     };
-    std::map<std::uint64_t, Opened> opened;
+    // The size of each request opened and not yet sent; the worker holds the requests.
+    std::map<std::uint64_t, std::size_t> unsent;
+    std::size_t unsent_bytes = 0;
     std::map<std::uint64_t, Callback<ResponseHead>> sends;
     // Pending reads of each body, answered in the order they were asked.
     std::map<std::uint64_t, std::deque<Callback<std::string>>> reads;
@@ -188,6 +200,17 @@ struct Egress::MainSide {
 
     // A read already on its way to the worker is answered there as an unknown body.
     void body_abandoned(std::uint64_t id) { bodies.erase(id); }
+
+    // Answers whether the request was still unsent; a send already on its way to the worker is
+    // answered there as an unknown request.
+    bool take_unsent(std::uint64_t id) {
+        auto found = unsent.find(id);
+        if (found == unsent.end())
+            return false;
+        unsent_bytes -= found->second;
+        unsent.erase(found);
+        return true;
+    }
 };
 
 // Everything below runs on the egress thread, which owns every curl handle.
@@ -195,7 +218,7 @@ struct Egress::Worker {
     using Clock = std::chrono::steady_clock;
 
     struct Command {
-        enum class Kind { Start, Read, Drop } kind;
+        enum class Kind { Hold, Start, Read, Drop } kind;
         std::uint64_t id = 0;
         std::unique_ptr<MainSide::Opened> request;
     };
@@ -222,20 +245,25 @@ struct Egress::Worker {
         std::optional<Error> failure;
     };
 
+    // A request opened and not yet sent.
+    struct Held {
+        std::unique_ptr<MainSide::Opened> request;
+        Clock::time_point since;
+    };
+
     const AllowList& allow_list;
     platform::Executor& executor;
     std::weak_ptr<MainSide> main;
     const std::chrono::milliseconds idle_limit;
+    std::map<std::uint64_t, Held> held;
     std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers;
     std::atomic<std::size_t> live{0};
     CurlThread<Command> curl;
 
     Worker(const AllowList& list, platform::Executor& main_executor,
-           std::weak_ptr<MainSide> main_side, std::chrono::milliseconds body_idle_limit)
-        : allow_list(list), executor(main_executor), main(std::move(main_side)),
-          idle_limit(body_idle_limit),
-          curl(std::clamp(body_idle_limit, std::chrono::milliseconds(1),
-                          std::chrono::milliseconds(1000)),
+           std::weak_ptr<MainSide> main_side, std::chrono::milliseconds limit)
+        : allow_list(list), executor(main_executor), main(std::move(main_side)), idle_limit(limit),
+          curl(std::clamp(limit, std::chrono::milliseconds(1), std::chrono::milliseconds(1000)),
                {[this](Command& command) { handle(command); }, [this] { after_round(); },
                 [this] { drop_all(); }}) {}
 
@@ -254,8 +282,11 @@ struct Egress::Worker {
 
     void handle(Command& command) {
         switch (command.kind) {
+        case Command::Kind::Hold:
+            held[command.id] = {std::move(command.request), Clock::now()};
+            break;
         case Command::Kind::Start:
-            start(command.id, std::move(command.request), 0);
+            start_held(command.id);
             break;
         case Command::Kind::Read:
             want_read(command.id);
@@ -285,6 +316,22 @@ struct Egress::Worker {
             if (auto side = main.lock())
                 side->body_abandoned(id);
         });
+    }
+
+    void post_unsent_abandoned(std::uint64_t id) {
+        executor.post_to_main([main = main, id] {
+            if (auto side = main.lock())
+                side->take_unsent(id);
+        });
+    }
+
+    void start_held(std::uint64_t id) {
+        auto found = held.find(id);
+        if (found == held.end())
+            return post_head(id, Error{ErrorCategory::NotFound, "unknown request"});
+        auto request = std::move(found->second.request);
+        held.erase(found);
+        start(id, std::move(request), 0);
     }
 
     void start(std::uint64_t id, std::unique_ptr<MainSide::Opened> request, long redirects) {
@@ -506,10 +553,16 @@ struct Egress::Worker {
         }
     }
 
-    // A body with no read pending and none asked for within the idle limit has been forgotten
-    // by the page (or the page is gone).
+    // A request not sent, or a body with no read pending and none asked for, within the idle
+    // limit has been forgotten by the page (or the page is gone).
     void abandon_idle() {
         const auto now = Clock::now();
+        std::erase_if(held, [&](const auto& item) {
+            if (now - item.second.since < idle_limit)
+                return false;
+            post_unsent_abandoned(item.first);
+            return true;
+        });
         for (auto it = transfers.begin(); it != transfers.end();) {
             const Transfer& transfer = *it->second;
             if (!transfer.head_sent || transfer.reads_wanted > 0 ||
@@ -525,6 +578,7 @@ struct Egress::Worker {
     }
 
     void drop(std::uint64_t id) {
+        held.erase(id);
         auto found = transfers.find(id);
         if (found == transfers.end())
             return;
@@ -534,17 +588,18 @@ struct Egress::Worker {
     }
 
     void drop_all() {
+        held.clear();
         while (!transfers.empty())
             drop(transfers.begin()->first);
     }
 };
 
 Egress::Egress(AllowList allow_list, platform::Executor& executor,
-               std::chrono::milliseconds body_idle_limit)
-    : m_main(std::make_shared<MainSide>(MainSide{std::move(allow_list), {}, {}, {}, {}, 1})) {
+               std::chrono::milliseconds idle_limit)
+    : m_main(std::make_shared<MainSide>(std::move(allow_list))) {
     static std::once_flag curl_ready;
     std::call_once(curl_ready, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    m_worker = std::make_unique<Worker>(m_main->allow_list, executor, m_main, body_idle_limit);
+    m_worker = std::make_unique<Worker>(m_main->allow_list, executor, m_main, idle_limit);
 }
 
 Egress::~Egress() = default;
@@ -564,19 +619,26 @@ Result<std::uint64_t> Egress::open(RequestSpec spec) {
     if (!url || !m_main->allow_list.allows(spec.url))
         return Error{ErrorCategory::Refused,
                      "url not allowed on the configured scope: " + spec.url};
+    if (m_main->unsent.size() >= kUnsentLimit)
+        return Error{ErrorCategory::Refused, "too many requests are opened and not sent"};
+    const std::size_t bytes = held_bytes(spec);
+    if (bytes > kUnsentBytesLimit - m_main->unsent_bytes)
+        return Error{ErrorCategory::Refused,
+                     "the requests opened and not sent would hold too many bytes"};
     std::uint64_t id = m_main->next_id++;
-    m_main->opened.emplace(id, MainSide::Opened{std::move(url.value()), std::move(spec)});
+    m_main->unsent.emplace(id, bytes);
+    m_main->unsent_bytes += bytes;
+    m_worker->push({Worker::Command::Kind::Hold, id,
+                    std::make_unique<MainSide::Opened>(
+                        MainSide::Opened{std::move(url.value()), std::move(spec)})});
     return id;
 }
 
 void Egress::send(std::uint64_t request_id, Callback<ResponseHead> done) {
-    auto found = m_main->opened.find(request_id);
-    if (found == m_main->opened.end())
+    if (!m_main->take_unsent(request_id))
         return done(Error{ErrorCategory::NotFound, "unknown request"});
-    auto request = std::make_unique<MainSide::Opened>(std::move(found->second));
-    m_main->opened.erase(found);
     m_main->sends[request_id] = std::move(done);
-    m_worker->push({Worker::Command::Kind::Start, request_id, std::move(request)});
+    m_worker->push({Worker::Command::Kind::Start, request_id, nullptr});
 }
 
 void Egress::read_body(std::uint64_t body_id, Callback<std::string> done) {
@@ -590,7 +652,7 @@ void Egress::read_body(std::uint64_t body_id, Callback<std::string> done) {
 }
 
 void Egress::cancel(std::uint64_t request_id) {
-    m_main->opened.erase(request_id);
+    m_main->take_unsent(request_id);
     if (auto send = m_main->sends.find(request_id); send != m_main->sends.end()) {
         auto done = std::move(send->second);
         m_main->sends.erase(send);

@@ -5,6 +5,7 @@
 #include "result.hpp"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,9 +41,18 @@ template <class T> using Callback = std::function<void(Result<T>)>;
 // takes in the last chunk; the limit keeps a page from queueing up a whole body.
 inline constexpr std::size_t kReadsAhead = 4;
 
-// A body the page has not asked to read for this long is abandoned and its transfer ended; a page
-// that took a head and forgot it would otherwise hold a connection for ever.
-inline constexpr std::chrono::milliseconds kBodyIdleLimit{60'000};
+// A request the page opened and has not sent, or a body it has not asked to read, for this long
+// is abandoned (a body's transfer ended); a page that forgot one would otherwise hold its bytes,
+// or a connection, for ever.
+inline constexpr std::chrono::milliseconds kIdleLimit{60'000};
+
+// What requests opened and not yet sent may hold at once: each is kept whole (address, headers,
+// body) until it is sent. The interface sends a request right after opening it, so only the few
+// of one burst of queries wait at once, and its bodies are small JSON forms; the limits leave
+// ample room for that while a page that opens without sending can make the host hold no more
+// than 16 MiB.
+inline constexpr std::size_t kUnsentLimit = 32;
+inline constexpr std::size_t kUnsentBytesLimit = 16 * 1024 * 1024;
 
 // The HTTP egress: requests are checked against the allow-list when opened and performed by
 // libcurl on the egress worker thread. Every method is called on the main thread, and every
@@ -50,11 +60,12 @@ inline constexpr std::chrono::milliseconds kBodyIdleLimit{60'000};
 //
 // A redirect is followed by the egress itself, never by libcurl, and only after its target has
 // passed the allow-list too. A transfer ends when its body is done, known to be empty (a HEAD or
-// a 1xx, 204, 205 or 304 answer), cancelled, or abandoned after the idle limit.
+// a 1xx, 204, 205 or 304 answer), cancelled, or abandoned after the idle limit. An opened
+// request is refused beyond the unsent limits and abandoned when not sent within the idle limit.
 class Egress {
 public:
     Egress(AllowList allow_list, platform::Executor& executor,
-           std::chrono::milliseconds body_idle_limit = kBodyIdleLimit);
+           std::chrono::milliseconds idle_limit = kIdleLimit);
     ~Egress();
     Egress(const Egress&) = delete;
     Egress& operator=(const Egress&) = delete;

@@ -1,4 +1,5 @@
 import { ApiError, kindForStatus } from './apiError';
+import { isOnApiOrigin } from './apiOrigin';
 import { API_BASE_URL, API_ORIGIN, API_PATH_PREFIX } from './config';
 import { findHostBridge, type HostBridge } from './hostBridge';
 import { fetchThroughHost } from './hostEgress';
@@ -128,7 +129,7 @@ export function resolveSubtitleUrl(url: string): URL | null {
     resolved.protocol = api.protocol;
     resolved.host = api.host;
   }
-  return resolved.origin === API_ORIGIN ? resolved : null;
+  return isOnApiOrigin(resolved) ? resolved : null;
 }
 
 function subtitleStatusError(status: number): ApiError {
@@ -161,16 +162,11 @@ export async function apiTextRequest(url: string, options: RequestOptions = {}):
 // Media bytes only from the API origin, and never through a redirect.
 export function playbackFetch(input: string | URL | Request, init: RequestInit = {}): Promise<Response> {
   const prepared = input instanceof Request ? input : null;
-  let url: URL;
-  try {
-    url = new URL(prepared ? prepared.url : String(input));
-  } catch {
+  const address = prepared ? prepared.url : String(input);
+  if (!isOnApiOrigin(address)) {
     return Promise.reject(new ApiError(TRANSPORT_TEXTS.playbackAddress, { kind: 'validation' }));
   }
-  if (url.origin !== API_ORIGIN) {
-    return Promise.reject(new ApiError(TRANSPORT_TEXTS.playbackAddress, { kind: 'validation' }));
-  }
-  const request = new Request(prepared ?? url.href, {
+  const request = new Request(prepared ?? new URL(address).href, {
     ...init,
     signal: init.signal ?? prepared?.signal ?? null,
     redirect: 'error',

@@ -28,6 +28,9 @@ export interface ApiEnvelope<T = unknown> {
 const DEFAULT_TIMEOUT_MS = 12000;
 const JSON_ACCEPT = 'application/json';
 const SUBTITLE_ACCEPT = 'text/vtt, text/plain;q=0.9';
+// A feature's subtitles run to a few hundred kilobytes; anything past this is not a subtitle file,
+// and reading it whole would hold and parse it all.
+const SUBTITLE_MAX_BYTES = 2 * 1024 * 1024;
 
 let hostEgress: ((request: Request) => Promise<Response>) | null | undefined;
 
@@ -138,6 +141,30 @@ function subtitleStatusError(status: number): ApiError {
   return new ApiError(TRANSPORT_TEXTS.subtitleFailed, { kind: status >= 500 ? 'server' : 'unknown', status });
 }
 
+// The body as UTF-8 text (as Response.text() decodes it), or null once it passes the limit, which
+// stops the transfer there instead of reading the rest.
+async function boundedText(response: Response, maxBytes: number): Promise<string | null> {
+  const declared = Number(response.headers.get('Content-Length'));
+  if (declared > maxBytes || !response.body) {
+    void response.body?.cancel().catch(() => undefined);
+    return declared > maxBytes ? null : '';
+  }
+  const reader = response.body.getReader();
+  const decoder = new TextDecoder();
+  let received = 0;
+  let text = '';
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) return text + decoder.decode();
+    received += value.byteLength;
+    if (received > maxBytes) {
+      void reader.cancel().catch(() => undefined);
+      return null;
+    }
+    text += decoder.decode(value, { stream: true });
+  }
+}
+
 export async function apiTextRequest(url: string, options: RequestOptions = {}): Promise<string> {
   const deadline = startDeadline(options.timeoutMs ?? DEFAULT_TIMEOUT_MS);
   try {
@@ -149,7 +176,9 @@ export async function apiTextRequest(url: string, options: RequestOptions = {}):
       void response.body?.cancel().catch(() => undefined);
       throw subtitleStatusError(response.status);
     }
-    return await response.text();
+    const text = await boundedText(response, SUBTITLE_MAX_BYTES);
+    if (text === null) throw new ApiError(TRANSPORT_TEXTS.subtitleFailed, { kind: 'unknown', status: response.status });
+    return text;
   } catch (error) {
     if (error instanceof ApiError) throw error;
     if (deadline.expired()) throw new ApiError(TRANSPORT_TEXTS.subtitleTimeout, { kind: 'timeout' });

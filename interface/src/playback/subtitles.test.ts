@@ -68,6 +68,14 @@ describe('parseWebVtt', () => {
     expect(parseWebVtt(text)).toEqual([{ start: 1, end: 2, text: 'متن' }]);
   });
 
+  it.each([
+    ['a long line', 'ی'.repeat(5_000), 'ی'.repeat(1_000)],
+    ['a character of two code units at the cut', `${'a'.repeat(999)}😀${'b'.repeat(10)}`, 'a'.repeat(999)],
+    ['a line exactly as long as the cut', 'c'.repeat(1_000), 'c'.repeat(1_000)],
+  ])('cuts the text of a cue with %s to 1,000 characters', (_case, text, shown) => {
+    expect(parseWebVtt(`00:00:01.000 --> 00:00:02.000\n${text}`)).toEqual([{ start: 1, end: 2, text: shown }]);
+  });
+
   it('parses a text without any cue to an empty list', () => {
     expect(parseWebVtt('')).toEqual([]);
     expect(parseWebVtt('WEBVTT\n\nnothing here')).toEqual([]);

@@ -1,5 +1,29 @@
+import type { Page } from '@playwright/test';
 import { expect, test } from './fixtures';
 import { devapiOrigin } from './support/session';
+
+// Finished downloads of one film, stored as the manager keeps them, then the tab opened on them.
+async function storeDownloads(page: Page, count: number) {
+  const items = Array.from({ length: count }, (_, index) => ({
+    id: `f${String(index)}`,
+    fileId: `f${String(index)}`,
+    slug: 'the-silent-river',
+    title: `رود خاموش ${String(index)}`,
+    type: 'movie',
+    quality: '720p',
+    audioLabel: 'دوبله فارسی',
+    localUri: `cinavo://localhost/__downloads/f${String(index)}.mkv`,
+    fileName: `f${String(index)}.mkv`,
+    bytesWritten: 1000,
+    totalBytes: 1000,
+    status: 'completed',
+    createdAt: '2026-01-01T00:00:00.000Z',
+    completedAt: '2026-01-01T00:00:00.000Z',
+  }));
+  await page.goto('/downloads');
+  await page.evaluate((stored) => localStorage.setItem('cinavo.downloads.v1', stored), JSON.stringify(items));
+  await page.reload();
+}
 
 // Outside the desktop host there is no file service: the views still work, and every start ends
 // after the access check with the alert.
@@ -78,5 +102,27 @@ test.describe('downloads outside the host', () => {
     await expect(page.locator('[data-playback-rebuilds]')).toHaveAttribute('data-playback-rebuilds', '1');
     await expect(page.locator('[data-playback-failure]')).toHaveAttribute('data-playback-failure', /^media error/);
     await expect(page.getByRole('button', { name: 'بازگشت به دانلودها' })).toBeVisible();
+  });
+
+  test('a long stored list builds only the cards near the view, and scrolling brings later ones', async ({ page }) => {
+    await storeDownloads(page, 10_000);
+    const list = page.getByRole('list', { name: 'دانلودهای من' });
+    await expect(list.getByRole('heading', { name: 'رود خاموش 0', exact: true })).toBeVisible();
+    expect(await page.locator('article').count()).toBeLessThan(100);
+
+    await page
+      .locator('[data-list="downloads"]')
+      .evaluate((scroller) => scroller.scrollTo({ top: scroller.scrollHeight }));
+    await expect(list.getByRole('button', { name: 'پخش آفلاین رود خاموش 9999' })).toBeVisible();
+    expect(await page.locator('article').count()).toBeLessThan(100);
+    await expect(list.getByRole('listitem').last()).toHaveAttribute('aria-posinset', '10000');
+  });
+
+  test('a few stored items are all built, as a list of that many', async ({ page }) => {
+    await storeDownloads(page, 12);
+    const list = page.getByRole('list', { name: 'دانلودهای من' });
+    await expect(list.getByRole('listitem')).toHaveCount(12);
+    await expect(page.locator('article')).toHaveCount(12);
+    await expect(list.getByRole('listitem').first()).toHaveAttribute('aria-setsize', '12');
   });
 });

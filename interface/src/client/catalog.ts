@@ -1,4 +1,5 @@
 import { CATALOG_TEXTS } from './catalogTexts';
+import { withinPageSize } from './pageSize';
 import { encodedSegment } from './pathSegments';
 import { asRecord, isRecord } from './recordChecks';
 import { asText, mapTitle, type Title } from './titles';
@@ -124,9 +125,11 @@ export function readPagination(meta: unknown): Pagination {
   };
 }
 
-export function readCatalogPage(data: unknown, meta: unknown): CatalogPage {
+// A page asked for without a size is read as the service sent it; the grids that show those
+// build only the rows on screen.
+export function readCatalogPage(data: unknown, meta: unknown, pageSize = Infinity): CatalogPage {
   return {
-    items: Array.isArray(data) ? data.map(mapTitle) : [],
+    items: Array.isArray(data) ? withinPageSize(data, pageSize).map(mapTitle) : [],
     pagination: readPagination(meta),
   };
 }
@@ -165,7 +168,7 @@ export function readSlides(data: unknown): HomeSlide[] {
 
 export async function getCatalog(params: CatalogParams): Promise<CatalogPage> {
   const envelope = await apiRequest(`movies?${encodeCatalogParams(params)}`);
-  return readCatalogPage(envelope.data, envelope.meta);
+  return readCatalogPage(envelope.data, envelope.meta, params.perPage);
 }
 
 export async function getCatalogFilterOptions(): Promise<CatalogFilterOptions> {

@@ -48,6 +48,16 @@ describe('catalogue endpoints over HTTP', () => {
     expect(api.requests[0]?.headers.authorization).toBeUndefined();
   });
 
+  it.each([
+    ['the size it asked for', { perPage: 12 }, 12],
+    ['the whole page when it named no size', {}, 40],
+  ])('getCatalog reads a page larger than asked up to %s', async (_case, params, kept) => {
+    const titles = Array.from({ length: 40 }, (_, index) => ({ slug: `t${String(index)}` }));
+    api.on('/api/v1/movies', json(200, envelope(titles, { meta: { pagination: {} } })));
+    const page = await catalog.getCatalog(params);
+    expect(page.items.map((item) => item.slug)).toEqual(titles.slice(0, kept).map((title) => title.slug));
+  });
+
   it('getCatalog fails a page whose meta is null', async () => {
     api.on('/api/v1/movies', json(200, envelope([])));
     await expect(catalog.getCatalog({})).rejects.toThrow('پاسخ نامعتبر از سرور دریافت شد.');

@@ -107,6 +107,22 @@ describe('the comment record', () => {
   });
 });
 
+describe('a page larger than the service pages', () => {
+  it('is read up to 20 comments, and what lies beyond is neither kept nor checked', () => {
+    const sent = [
+      ...Array.from({ length: 20 }, (_, index) => rawComment({ id: String(index) })),
+      ...Array.from({ length: 10_000 }, () => null),
+    ];
+    const page = comments.readCommentPage(sent, PAGE_META);
+    expect(page.items.map((item) => item.id)).toEqual(Array.from({ length: 20 }, (_, index) => String(index)));
+  });
+
+  it('still fails for a malformed comment within the page', () => {
+    const sent = [...Array.from({ length: 19 }, () => rawComment()), null, rawComment()];
+    expect(() => comments.readCommentPage(sent, PAGE_META)).toThrow(INVALID_COMMENT);
+  });
+});
+
 describe('the submission body', () => {
   it.each([
     [

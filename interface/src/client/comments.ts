@@ -1,4 +1,5 @@
 import { readPagination, type Pagination } from './catalog';
+import { withinPageSize } from './pageSize';
 import { encodedSegment } from './pathSegments';
 import { isNumber, isRecord } from './recordChecks';
 import { apiRequest } from './transport';
@@ -8,6 +9,9 @@ export const COMMENT_TEXTS = {
   invalidComment: 'اطلاعات نظر دریافت‌شده معتبر نیست.',
   submitted: 'نظر شما ثبت شد و پس از تأیید نمایش داده می‌شود.',
 } as const;
+
+// The request names no page size: the service pages comments by 20.
+export const COMMENT_PAGE_SIZE = 20;
 
 export type CommentStatus = 'pending' | 'approved' | 'rejected';
 
@@ -89,7 +93,7 @@ export function readCommentPage(data: unknown, meta: unknown): CommentPage {
   if (!Array.isArray(data) || !isRecord(meta) || !isRecord(meta.pagination)) {
     throw new Error(COMMENT_TEXTS.invalidList);
   }
-  return { items: data.map(readComment), pagination: readPagination(meta) };
+  return { items: withinPageSize(data, COMMENT_PAGE_SIZE).map(readComment), pagination: readPagination(meta) };
 }
 
 // Members in the service's order; a top-level comment carries no parent_id member at all.

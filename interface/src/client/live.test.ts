@@ -106,6 +106,13 @@ describe('live endpoints over HTTP', () => {
     await expect(live.getLiveChannels({})).rejects.toThrow('دسته‌بندی یا پخش‌های شبکه معتبر نیست.');
   });
 
+  it('reads a page of more channels than asked up to the 48 asked for, checking only those', async () => {
+    const channels = Array.from({ length: 48 }, (_, index) => ({ ...CHANNEL, id: String(index) }));
+    api.on('/api/v1/live-channels', json(200, envelope([...channels, ...Array.from({ length: 10_000 }, () => null)])));
+    const page = await live.getLiveChannels({});
+    expect(page.items.map((channel) => channel.id)).toEqual(channels.map((channel) => channel.id));
+  });
+
   it('addresses a stream through the proxy under the API base', () => {
     expect(live.liveStreamAddress({ id: 'a/b', quality: null, label: null, isPrimary: false })).toBe(
       `${api.origin}/api/v1/live-streams/a%2Fb/proxy`,

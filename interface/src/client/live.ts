@@ -1,4 +1,5 @@
 import { API_BASE_URL } from './config';
+import { withinPageSize } from './pageSize';
 import { encodedSegment } from './pathSegments';
 import { isNumber, isRecord, textOrNull, type JsonRecord } from './recordChecks';
 import { apiRequest } from './transport';
@@ -142,9 +143,9 @@ export function mapLiveChannel(raw: unknown): LiveChannel {
   };
 }
 
-function mapList<T>(data: unknown, map: (raw: unknown) => T): T[] {
+function mapList<T>(data: unknown, map: (raw: unknown) => T, pageSize = Infinity): T[] {
   if (!Array.isArray(data)) throw new Error(LIVE_TEXTS.invalidResponse);
-  return data.map(map);
+  return withinPageSize(data, pageSize).map(map);
 }
 
 export function liveChannelsQuery(params: { category?: string; search?: string; page?: number }): string {
@@ -164,7 +165,7 @@ export async function getLiveChannels(params: {
   const currentPage = isNumber(page.current_page) ? page.current_page : (params.page ?? 1);
   const lastPage = isNumber(page.last_page) ? page.last_page : currentPage;
   return {
-    items: mapList(data, mapLiveChannel),
+    items: mapList(data, mapLiveChannel, LIVE_PAGE_SIZE),
     pagination: {
       currentPage,
       perPage: LIVE_PAGE_SIZE,

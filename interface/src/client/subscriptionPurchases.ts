@@ -1,3 +1,4 @@
+import { withinPageSize } from './pageSize';
 import { hasCentsMember, isCurrency, isNumber, isRecord, textOrNull, type Currency } from './recordChecks';
 import { SUBSCRIPTION_TEXTS } from './subscriptionTexts';
 import { apiRequest } from './transport';
@@ -52,13 +53,17 @@ function readPurchase(raw: unknown): SubscriptionPurchase {
   };
 }
 
+// Only the first page: the history shows the latest 20 purchases and never pages further.
+export const PURCHASES_PAGE_SIZE = 20;
+
 export function readSubscriptionPurchases(payload: unknown): SubscriptionPurchase[] {
   if (!Array.isArray(payload)) throw new Error(SUBSCRIPTION_TEXTS.invalidPurchaseList);
-  return payload.map(readPurchase);
+  return withinPageSize(payload, PURCHASES_PAGE_SIZE).map(readPurchase);
 }
 
-// Only the first page: the history shows the latest 20 purchases and never pages further.
 export async function getSubscriptionPurchases(): Promise<SubscriptionPurchase[]> {
-  const { data } = await apiRequest('subscription-purchases?per_page=20', { authenticated: true });
+  const { data } = await apiRequest(`subscription-purchases?per_page=${String(PURCHASES_PAGE_SIZE)}`, {
+    authenticated: true,
+  });
   return readSubscriptionPurchases(data);
 }

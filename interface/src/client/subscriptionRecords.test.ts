@@ -136,6 +136,13 @@ describe('purchases', () => {
     });
   });
 
+  it('reads a page larger than the 20 asked for up to those 20, checking only them', () => {
+    const sent = [...Array.from({ length: 20 }, (_, index) => ({ ...purchase, id: String(index) })), null];
+    expect(readSubscriptionPurchases(sent).map((item) => item.id)).toEqual(
+      Array.from({ length: 20 }, (_, index) => String(index)),
+    );
+  });
+
   it.each<[string, unknown, string]>([
     ['an object payload', { data: [purchase] }, PURCHASES],
     ['a gateway given as text', [{ ...purchase, gateway: 'payping' }], PURCHASE],

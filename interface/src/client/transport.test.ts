@@ -43,6 +43,8 @@ function summary(error: ApiError) {
   return { name: error.name, message: error.message, kind: error.kind, status: error.status, code: error.code };
 }
 
+const SUBTITLE_LIMIT = 2 * 1024 * 1024;
+
 const paths = [
   { path: 'the web view fetch', bridge: false },
   { path: 'the host egress', bridge: true },
@@ -247,6 +249,27 @@ describe.each(paths)('over $path', ({ bridge }) => {
     ])('classifies status %i', async (status, message, kind) => {
       api.on('/api/v1/sub', json(status, envelope(null, { success: false, message: 'ignored' })));
       expect(summary(await failure(transport.apiTextRequest('sub')))).toMatchObject({ message, kind, status });
+    });
+
+    // A multi-byte character split across two chunks lands exactly on the limit.
+    it.each([
+      ['a declared length', true],
+      ['no declared length', false],
+    ])('reads a body up to 2 MiB and fails one a byte longer, with %s', async (_case, declared) => {
+      const atLimit = Buffer.from('WEBVTT\n\n'.padEnd(SUBTITLE_LIMIT - 2, 'x') + 'ی');
+      let body = atLimit;
+      api.on('/api/v1/sub', (_q, s) => {
+        s.writeHead(200, { 'Content-Type': 'text/vtt', ...(declared ? { 'Content-Length': body.length } : {}) });
+        s.write(body.subarray(0, body.length - 1));
+        setTimeout(() => s.end(body.subarray(body.length - 1)), 20);
+      });
+      expect(await transport.apiTextRequest('sub')).toBe(atLimit.toString());
+      body = Buffer.concat([atLimit, Buffer.from('x')]);
+      expect(summary(await failure(transport.apiTextRequest('sub')))).toMatchObject({
+        message: TRANSPORT_TEXTS.subtitleFailed,
+        kind: 'unknown',
+        status: 200,
+      });
     });
 
     it('has its own time-out message', async () => {

@@ -1,4 +1,5 @@
 import { ApiError, kindForStatus } from './apiError';
+import { isOnApiOrigin } from './apiOrigin';
 import { API_BASE_URL, API_ORIGIN, API_PATH_PREFIX } from './config';
 import { findHostBridge, type HostBridge } from './hostBridge';
 import { fetchThroughHost } from './hostEgress';
@@ -27,6 +28,9 @@ export interface ApiEnvelope<T = unknown> {
 const DEFAULT_TIMEOUT_MS = 12000;
 const JSON_ACCEPT = 'application/json';
 const SUBTITLE_ACCEPT = 'text/vtt, text/plain;q=0.9';
+// A feature's subtitles run to a few hundred kilobytes; anything past this is not a subtitle file,
+// and reading it whole would hold and parse it all.
+const SUBTITLE_MAX_BYTES = 2 * 1024 * 1024;
 
 let hostEgress: ((request: Request) => Promise<Response>) | null | undefined;
 
@@ -128,13 +132,37 @@ export function resolveSubtitleUrl(url: string): URL | null {
     resolved.protocol = api.protocol;
     resolved.host = api.host;
   }
-  return resolved.origin === API_ORIGIN ? resolved : null;
+  return isOnApiOrigin(resolved) ? resolved : null;
 }
 
 function subtitleStatusError(status: number): ApiError {
   if (status === 401) return new ApiError(TRANSPORT_TEXTS.subtitleDenied, { kind: 'unauthorized', status });
   if (status === 403) return new ApiError(TRANSPORT_TEXTS.subtitleDenied, { kind: 'forbidden', status });
   return new ApiError(TRANSPORT_TEXTS.subtitleFailed, { kind: status >= 500 ? 'server' : 'unknown', status });
+}
+
+// The body as UTF-8 text (as Response.text() decodes it), or null once it passes the limit, which
+// stops the transfer there instead of reading the rest.
+async function boundedText(response: Response, maxBytes: number): Promise<string | null> {
+  const declared = Number(response.headers.get('Content-Length'));
+  if (declared > maxBytes || !response.body) {
+    void response.body?.cancel().catch(() => undefined);
+    return declared > maxBytes ? null : '';
+  }
+  const reader = response.body.getReader();
+  const decoder = new TextDecoder();
+  let received = 0;
+  let text = '';
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) return text + decoder.decode();
+    received += value.byteLength;
+    if (received > maxBytes) {
+      void reader.cancel().catch(() => undefined);
+      return null;
+    }
+    text += decoder.decode(value, { stream: true });
+  }
 }
 
 export async function apiTextRequest(url: string, options: RequestOptions = {}): Promise<string> {
@@ -148,7 +176,9 @@ export async function apiTextRequest(url: string, options: RequestOptions = {}):
       void response.body?.cancel().catch(() => undefined);
       throw subtitleStatusError(response.status);
     }
-    return await response.text();
+    const text = await boundedText(response, SUBTITLE_MAX_BYTES);
+    if (text === null) throw new ApiError(TRANSPORT_TEXTS.subtitleFailed, { kind: 'unknown', status: response.status });
+    return text;
   } catch (error) {
     if (error instanceof ApiError) throw error;
     if (deadline.expired()) throw new ApiError(TRANSPORT_TEXTS.subtitleTimeout, { kind: 'timeout' });
@@ -161,16 +191,11 @@ export async function apiTextRequest(url: string, options: RequestOptions = {}):
 // Media bytes only from the API origin, and never through a redirect.
 export function playbackFetch(input: string | URL | Request, init: RequestInit = {}): Promise<Response> {
   const prepared = input instanceof Request ? input : null;
-  let url: URL;
-  try {
-    url = new URL(prepared ? prepared.url : String(input));
-  } catch {
+  const address = prepared ? prepared.url : String(input);
+  if (!isOnApiOrigin(address)) {
     return Promise.reject(new ApiError(TRANSPORT_TEXTS.playbackAddress, { kind: 'validation' }));
   }
-  if (url.origin !== API_ORIGIN) {
-    return Promise.reject(new ApiError(TRANSPORT_TEXTS.playbackAddress, { kind: 'validation' }));
-  }
-  const request = new Request(prepared ?? url.href, {
+  const request = new Request(prepared ?? new URL(address).href, {
     ...init,
     signal: init.signal ?? prepared?.signal ?? null,
     redirect: 'error',

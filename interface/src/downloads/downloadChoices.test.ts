@@ -1,3 +1,4 @@
+import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
 import { API_ORIGIN } from '../client/config';
 import { mapTitle } from '../client/titles';
@@ -40,8 +41,50 @@ describe('buildDownloadFilename', () => {
       undefined,
       `${'a'.repeat(80)}-${'q'.repeat(20)}-9f3a27c1.avi`,
     ],
+    ['..', choice('hd', '/a.mkv'), undefined, undefined, 'cinavo-hd-9f3a27c1.mkv'],
+    ['.hidden', choice('hd', '/a.mkv'), undefined, undefined, 'hidden-hd-9f3a27c1.mkv'],
+    ['x', choice('hd', '/a.mkv', 'abc/../..'), undefined, undefined, 'x-hd-bc-..-...mkv'],
+    ['x', choice('hd', '/a.mkv', 'id\u0000\n/x'), undefined, undefined, 'x-hd-id-x.mkv'],
+    ['x', choice('hd', '/a.mkv', `ab${'𝒜'.repeat(7)}`), undefined, undefined, `x-hd-b${'𝒜'.repeat(7)}.mkv`],
+    ['x', choice('hd', '/a.mkv'), 1e21, -1, 'x-S00E00-hd-9f3a27c1.mkv'],
+    ['x', choice('hd', '/a.mkv'), 2.5, Infinity, 'x-S00E00-hd-9f3a27c1.mkv'],
+    ['名'.repeat(90), choice('hd', '/a.mkv'), undefined, undefined, `${'名'.repeat(53)}-hd-9f3a27c1.mkv`],
   ])('%s with %j, S%s E%s → %s', (slug, picked, season, episode, expected) => {
     expect(buildDownloadFilename(slug, picked, season, episode)).toBe(expected);
+  });
+
+  // The host's own check of a name in the downloads folder.
+  const hostAccepts = (name: string) =>
+    name !== '' &&
+    new TextEncoder().encode(name).length <= 255 &&
+    !name.startsWith('.') &&
+    !name.includes('/') &&
+    !name.includes('\u0000');
+  const NAME_RULE = /^[\p{L}\p{N}._-]+\.(?:mp4|mkv|webm|mov|m4v|avi)$/u;
+  const anyText = fc.oneof(
+    fc.string({ unit: 'binary', maxLength: 120 }),
+    fc.string({ unit: fc.constantFrom('.', '/', '\u0000', '-', 'a', '名', '😀', '\uD800', ' ', '?'), maxLength: 120 }),
+  );
+  const anyNumber = fc.option(fc.oneof(fc.integer(), fc.double()), { nil: undefined });
+
+  it('always gives a plain name the downloads folder accepts, whatever the service sends', () => {
+    fc.assert(
+      fc.property(
+        anyText,
+        anyText,
+        anyText,
+        anyText,
+        anyNumber,
+        anyNumber,
+        (slug, quality, id, url, season, episode) => {
+          const name = buildDownloadFilename(slug, choice(quality, url, id), season, episode);
+          expect(name).toMatch(NAME_RULE);
+          expect(name).not.toMatch(/^\.\.?$/);
+          expect(hostAccepts(name)).toBe(true);
+        },
+      ),
+      { numRuns: 10_000 },
+    );
   });
 });
 

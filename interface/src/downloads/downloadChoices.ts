@@ -43,22 +43,44 @@ export function absoluteDownloadAddress(address: string): string {
   return `${SERVICE_ORIGIN}${address.startsWith('/') ? '' : '/'}${address}`;
 }
 
-function firstCharacters(text: string, count: number): string {
-  return Array.from(text).slice(0, count).join('');
+// Letters and digits of any script, full stops, underscores and hyphens: no path separator, no
+// control character, nothing the downloads folder or its address would have to escape.
+const UNNAMED_RUNS = /[^\p{L}\p{N}._-]+/gu;
+// The folder takes names of at most 255 bytes: 160 for the slug leaves room for every other part.
+const SLUG_MAX_BYTES = 160;
+
+function utf8Length(character: string): number {
+  const point = character.codePointAt(0) ?? 0;
+  return point < 0x80 ? 1 : point < 0x800 ? 2 : point < 0x10000 ? 3 : 4;
 }
 
+function firstCharacters(text: string, count: number, maxBytes = Infinity): string {
+  let kept = '';
+  let bytes = 0;
+  for (const character of Array.from(text).slice(0, count)) {
+    bytes += utf8Length(character);
+    if (bytes > maxBytes) break;
+    kept += character;
+  }
+  return kept;
+}
+
+// Seasons and episodes are whole numbers; anything else the service sends reads as 00.
 function twoDigits(value: number): string {
-  return String(value).padStart(2, '0');
+  return Number.isSafeInteger(value) && value >= 0 ? String(value).padStart(2, '0') : '00';
 }
 
 export function buildDownloadFilename(slug: string, choice: DownloadChoice, season?: number, episode?: number): string {
-  const slugPart = firstCharacters(slug.replace(/[^\p{L}\p{N}._-]+/gu, '-'), 80) || 'cinavo';
+  // A name starting with a full stop would be hidden, and the folder refuses it.
+  const slugText = slug.replace(UNNAMED_RUNS, '-').replace(/^\.+/, '');
+  const slugPart = firstCharacters(slugText, 80, SLUG_MAX_BYTES) || 'cinavo';
   const episodePart =
     season !== undefined && episode !== undefined ? `-S${twoDigits(season)}E${twoDigits(episode)}` : '';
   const qualityPart = firstCharacters(choice.quality.replace(/[^A-Za-z0-9]+/g, '-'), 20) || 'video';
+  const idPart = Array.from(choice.file.id).slice(-8).join('').replace(UNNAMED_RUNS, '-');
   const path = choice.file.downloadUrl.split('?')[0] ?? '';
   const extension = KNOWN_EXTENSIONS.exec(path)?.[1]?.toLowerCase() ?? 'mp4';
-  return `${slugPart}${episodePart}-${qualityPart}-${choice.file.id.slice(-8)}.${extension}`;
+  return `${slugPart}${episodePart}-${qualityPart}-${idPart}.${extension}`;
 }
 
 const GIGABYTE = 1_073_741_824;

@@ -289,6 +289,22 @@ describe('loading the stored list', () => {
   });
 });
 
+// Starts the one file of a film whose download address is the given one.
+async function startFileAt(downloadUrl: string) {
+  const title = mapTitle({
+    ...rawFilm,
+    downloads: [
+      {
+        audio_type: 'dubbed',
+        qualities: [{ quality: '720p', titles: [{ files: [{ id: 'f-1', download_url: downloadUrl }] }] }],
+      },
+    ],
+  });
+  const [choice] = getDownloadChoices(title);
+  if (!choice) throw new Error('the title has no choice');
+  await downloads.enqueueDownload({ title, choice });
+}
+
 describe('download right', () => {
   it.each([
     ['free access, signed out', true, null, false, {}],
@@ -311,6 +327,32 @@ describe('download right', () => {
     }
     const askedSubscription = api.requests.some((request) => request.path === '/api/v1/subscription');
     expect(askedSubscription).toBe(!freeAccess && role !== null && role !== 'admin');
+  });
+
+  // The token goes only where the API's own requests go: the origin of the API base address.
+  it.each([
+    ['an absolute address on the API origin', true, (origin: string) => `${origin}/media/a.mkv`],
+    ['the API origin with its scheme in capitals', true, (origin: string) => origin.replace('http', 'HTTP') + '/a.mkv'],
+    ['a path made absolute', true, () => '/media/a.mkv'],
+    ['a path without a slash made absolute', true, () => 'media/a.mkv'],
+    ['a scheme-relative path made absolute', true, () => '//evil.example/a.mkv'],
+    ['another host', false, () => 'http://cdn.example/a.mkv'],
+    ['another port', false, (origin: string) => `${origin.replace(/:\d+$/, ':1')}/a.mkv`],
+    ['another scheme', false, (origin: string) => `${origin.replace('http:', 'https:')}/a.mkv`],
+    ['user info naming the API host', false, (origin: string) => `${origin}@evil.example/a.mkv`],
+    ['a host that begins with the API host', false, (origin: string) => `${origin}.evil.example/a.mkv`],
+    ['user info with a password', true, (origin: string) => origin.replace('//', '//user:pw@') + '/a.mkv'],
+  ])('%s: bearer token sent %s', async (_case, sendsToken, address) => {
+    await startFileAt(address(api.origin));
+    expect(files.runs[0]?.request.headers).toEqual(sendsToken ? { Authorization: 'Bearer tok-1' } : {});
+  });
+
+  it('hands the file service the address as it was judged, not as the service wrote it', async () => {
+    await startFileAt(`${api.origin}\\@evil.example/a.mkv`);
+    expect(files.runs[0]?.request).toMatchObject({
+      url: `${api.origin}/@evil.example/a.mkv`,
+      headers: { Authorization: 'Bearer tok-1' },
+    });
   });
 
   it('an archive file downloads from its fresh external address without headers', async () => {

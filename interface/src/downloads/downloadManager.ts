@@ -1,4 +1,5 @@
 import { getAccessPolicy } from '../client/accessPolicy';
+import { isOnApiOrigin } from '../client/apiOrigin';
 import { getTitle } from '../client/catalog';
 import { persistentStore, STORAGE_KEYS } from '../client/persistentStore';
 import { getExternalPlaybackUrl } from '../client/playback';
@@ -104,17 +105,23 @@ async function checkDownloadRight(): Promise<string | null> {
   return token;
 }
 
+// The file service gets the address as this parser read it, so the origin judged here is the one
+// its own parser reaches (a backslash or user info reads differently elsewhere).
+function transferAddress(address: string): string {
+  const absolute = absoluteDownloadAddress(address);
+  return URL.canParse(absolute) ? new URL(absolute).href : absolute;
+}
+
 // Archive files are fetched from a fresh time-limited address that carries its own right.
 async function resolveDownloadAddress(file: MediaFile): Promise<DownloadAddress> {
   const token = await checkDownloadRight();
   if (isArchiveFile(file)) {
     const external = await getExternalPlaybackUrl(file.id);
-    return { url: absoluteDownloadAddress(external.url), headers: {} };
+    return { url: transferAddress(external.url), headers: {} };
   }
-  return {
-    url: absoluteDownloadAddress(file.downloadUrl),
-    headers: token ? { Authorization: `Bearer ${token}` } : {},
-  };
+  // The token is the service's; an address the service names on another origin gets none.
+  const url = transferAddress(file.downloadUrl);
+  return { url, headers: token && isOnApiOrigin(url) ? { Authorization: `Bearer ${token}` } : {} };
 }
 
 export function createDownloadManager(findService: () => FileService | null) {

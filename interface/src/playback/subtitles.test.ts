@@ -1,3 +1,4 @@
+import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
 import type { SubtitleTrack } from '../client/titles';
 import { cueTextAt, effectiveSubtitle, parseWebVtt, type SubtitleChoice } from './subtitles';
@@ -66,6 +67,62 @@ describe('parseWebVtt', () => {
     const text =
       'WEBVTT\n\nNOTE a comment\n\nSTYLE\n::cue { color: red }\n\nREGION\nid:r\n\n00:00:01.000 --> 00:00:02.000\nمتن';
     expect(parseWebVtt(text)).toEqual([{ start: 1, end: 2, text: 'متن' }]);
+  });
+
+  it.each([
+    ['a long line', 'ی'.repeat(5_000), 'ی'.repeat(1_000)],
+    ['a character of two code units at the cut', `${'a'.repeat(999)}😀${'b'.repeat(10)}`, 'a'.repeat(999)],
+    ['a line exactly as long as the cut', 'c'.repeat(1_000), 'c'.repeat(1_000)],
+  ])('cuts the text of a cue with %s to 1,000 characters', (_case, text, shown) => {
+    expect(parseWebVtt(`00:00:01.000 --> 00:00:02.000\n${text}`)).toEqual([{ start: 1, end: 2, text: shown }]);
+  });
+
+  // Pieces of subtitle files, so that arbitrary text also reaches timings, blocks and tags.
+  const piece = fc.oneof(
+    fc.constantFrom(
+      'WEBVTT',
+      '\n\n00:00:01.000 --> 00:00:02.000\n',
+      '\uFEFF',
+      '\n',
+      '\n\n',
+      '\r\n',
+      '\r',
+      ' \t',
+      '-->',
+      ' --> ',
+      '00:00:01.000',
+      '1:02:03,500',
+      '99999999999999999999999:00:00.000',
+      '00:00:01.5',
+      'align:start',
+      '<i>',
+      '</b>',
+      '<',
+      '>',
+      '&amp;',
+      'متن',
+      '\uD83D',
+      'x'.repeat(1_500),
+    ),
+    fc.string({ unit: 'binary', maxLength: 12 }),
+  );
+  const subtitleText = fc.oneof(
+    fc.string({ unit: 'binary' }),
+    fc.array(piece, { maxLength: 40 }).map((pieces) => pieces.join('')),
+  );
+
+  it('reads any text to cues of a positive span and a bounded, non-empty text, without throwing', () => {
+    fc.assert(
+      fc.property(subtitleText, (text) => {
+        for (const cue of parseWebVtt(text)) {
+          expect(Number.isFinite(cue.start) && cue.start >= 0 && cue.end > cue.start).toBe(true);
+          expect(cue.text.length).toBeGreaterThan(0);
+          expect(cue.text.length).toBeLessThanOrEqual(1_000);
+          expect(cue.text).not.toMatch(/\r/);
+        }
+      }),
+      { numRuns: 10_000 },
+    );
   });
 
   it('parses a text without any cue to an empty list', () => {

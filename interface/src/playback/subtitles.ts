@@ -25,6 +25,16 @@ const ARROW = '-->';
 // Minutes and seconds above 59 are taken as written.
 const TIME = /^(?:(\d+):)?(\d{2}):(\d{2})[.,](\d{3})$/;
 const TAG = /<[^>]+>/g;
+// The line shows a cue over the picture in a box at most 760 wide: real cues are a line or two,
+// and a longer text would only cover the picture and cost its layout.
+const MAX_CUE_CHARACTERS = 1_000;
+
+// Cut on a whole character: a pair of surrogates is never split.
+function cutCueText(text: string): string {
+  if (text.length <= MAX_CUE_CHARACTERS) return text;
+  const end = /[\uD800-\uDBFF]/.test(text.charAt(MAX_CUE_CHARACTERS - 1)) ? MAX_CUE_CHARACTERS - 1 : MAX_CUE_CHARACTERS;
+  return text.slice(0, end).trimEnd();
+}
 
 function parseTime(text: string): number | null {
   const match = TIME.exec(text);
@@ -46,7 +56,7 @@ function parseBlock(block: string): SubtitleCue | null {
     .replace(TAG, '')
     .trim();
   if (start === null || end === null || end <= start || text === '') return null;
-  return { start, end, text };
+  return { start, end, text: cutCueText(text) };
 }
 
 // WebVTT as the service writes it; SubRip parses by the same rules (comma before the

@@ -5,8 +5,12 @@ import { DOWNLOADS_TAB_TEXTS } from '../../downloads/texts';
 import { useDownloads } from '../../downloads/useDownloads';
 import { Pressable } from '../../shell/Pressable';
 import { Screen } from '../../shell/Screen';
+import { VirtualList } from '../../shell/VirtualList';
 import { colors, fonts, radius, spacing, type } from '../../shell/theme';
 import { DownloadCard } from './DownloadCard';
+
+// Poster, padding and the action row of a card; each card is measured once drawn.
+const CARD_HEIGHT_GUESS = 204;
 
 function EmptyDownloads() {
   return (
@@ -40,8 +44,16 @@ export function DownloadsScreen() {
   }, []);
   return (
     <Screen>
-      <div style={{ padding: spacing.md, display: 'flex', flexDirection: 'column', gap: spacing.md }}>
-        <header style={{ display: 'flex', alignItems: 'center', gap: spacing.sm }}>
+      <div style={{ display: 'flex', flexDirection: 'column', height: '100%' }}>
+        <header
+          style={{
+            display: 'flex',
+            alignItems: 'center',
+            gap: spacing.sm,
+            padding: `${String(spacing.md)}px ${String(spacing.md)}px 0`,
+            flexShrink: 0,
+          }}
+        >
           <div style={{ flex: 1, minWidth: 0 }}>
             <p style={{ margin: 0, color: colors.brandLight, fontFamily: fonts.bold, fontSize: type.body }}>
               {DOWNLOADS_TAB_TEXTS.kicker}
@@ -74,11 +86,16 @@ export function DownloadsScreen() {
         {downloads.length === 0 ? (
           <EmptyDownloads />
         ) : (
-          <div style={{ display: 'flex', flexDirection: 'column', gap: spacing.sm }}>
-            {downloads.map((item) => (
-              <DownloadCard key={item.id} item={item} />
-            ))}
-          </div>
+          <VirtualList
+            name="downloads"
+            label={DOWNLOADS_TAB_TEXTS.heading}
+            items={downloads}
+            keyOf={(item) => item.id}
+            estimatedHeight={CARD_HEIGHT_GUESS}
+            gap={spacing.sm}
+            padding={spacing.md}
+            renderItem={(item) => <DownloadCard item={item} />}
+          />
         )}
       </div>
     </Screen>

@@ -87,6 +87,30 @@ TEST(AllowList, AnEmbeddedNulCannotHideAHost) {
     EXPECT_FALSE(list.allows(std::string_view("https://api.cinavo.example\0.evil.example/", 42)));
 }
 
+TEST(AllowList, TransfersReachTheServiceOriginsOnly) {
+    const AllowList egress = build_allow_list("api.cinavo.example", 8080);
+    const AllowList transfers = build_transfer_allow_list("api.cinavo.example", 8080);
+    struct Case {
+        const char* url;
+        bool transfer;
+    };
+    const Case cases[] = {
+        {"https://api.cinavo.example/media/files/a-1080p.mp4", true},
+        {"https://api.cinavo.example/media/archive/a-480p.mp4?expires=1&signature=x", true},
+        {"http://127.0.0.1:8080/media/files/a-1080p.mp4", true},
+        {"http://localhost:8080/media/archive/a-480p.mp4", true},
+        {"https://api.github.com/repos/dovrel-maker/cinavo-releases/releases", false},
+        {"https://api.github.com/repos/dovrel-maker/cinavo-releases/releases/latest", false},
+    };
+    for (const auto& [url, transfer] : cases) {
+        EXPECT_TRUE(egress.allows(url)) << url;
+        EXPECT_EQ(transfers.allows(url), transfer) << url;
+    }
+    for (const char* url : {"http://127.0.0.1:8081/a.mp4", "https://evil.example/a.mp4",
+                            "https://user@api.cinavo.example/a.mp4"})
+        EXPECT_FALSE(transfers.allows(url)) << url;
+}
+
 TEST(AllowList, TheLoopbackPortIsTheBuildSetting) {
     const AllowList list = build_allow_list("api.cinavo.example", 18080);
     EXPECT_TRUE(list.allows("http://127.0.0.1:18080/"));

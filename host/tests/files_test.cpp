@@ -121,6 +121,32 @@ TEST_F(FolderTest, ALinkPlantedInTheFolderIsNeverFollowed) {
     EXPECT_EQ(read(m_outside), "secret") << "deleting the link leaves its target";
 }
 
+TEST_F(FolderTest, AFileHardLinkedIntoTheFolderIsNeitherReadNorWritten) {
+    auto opened = DownloadsFolder::open(m_folder);
+    ASSERT_TRUE(opened);
+    const DownloadsFolder& folder = opened.value();
+    fs::create_hard_link(m_outside, m_folder / "planted.mp4");
+    EXPECT_FALSE(folder.exists("planted.mp4").value());
+    EXPECT_EQ(folder.size("planted.mp4").value(), std::nullopt);
+    EXPECT_FALSE(folder.open_for_reading("planted.mp4"));
+    EXPECT_FALSE(folder.open_for_writing("planted.mp4", WriteMode::Truncate));
+    EXPECT_FALSE(folder.open_for_writing("planted.mp4", WriteMode::Keep));
+    EXPECT_EQ(read(m_outside), "secret");
+    EXPECT_TRUE(folder.remove("planted.mp4"));
+    EXPECT_FALSE(fs::exists(m_folder / "planted.mp4"));
+    EXPECT_EQ(read(m_outside), "secret") << "deleting the folder's name leaves the other";
+}
+
+TEST_F(FolderTest, ALinkInThePlaceOfTheFolderIsNotOpened) {
+    const fs::path elsewhere = m_root / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::create_directories(m_folder.parent_path());
+    fs::create_symlink(elsewhere, m_folder);
+    EXPECT_FALSE(DownloadsFolder::open(m_folder));
+    EXPECT_TRUE(fs::is_symlink(m_folder));
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
 TEST_F(FolderTest, WritingTruncatesOrKeepsTheBytesOnDisk) {
     auto opened = DownloadsFolder::open(m_folder);
     ASSERT_TRUE(opened);
@@ -199,9 +225,13 @@ TEST(TransferRules, AnAnswerToARangedRequestAppendsRestartsOrCompletes) {
         {200, std::nullopt, 100, AnswerUse::Overwrite},
         {200, std::nullopt, 0, AnswerUse::Overwrite},
         {416, "bytes */200", 200, AnswerUse::Complete},
-        {416, std::nullopt, 200, AnswerUse::Complete},
+        {416, "BYTES  */200 ", 200, AnswerUse::Complete},
+        {416, std::nullopt, 200, AnswerUse::Refetch},
+        {416, "bytes */*", 200, AnswerUse::Refetch},
+        {416, "bytes 0-199/200", 200, AnswerUse::Refetch},
         {416, "bytes */300", 200, AnswerUse::Refetch},
         {416, "bytes */100", 200, AnswerUse::Refetch},
+        {416, "*/200", 200, AnswerUse::Refetch},
         {416, "bytes */0", 0, AnswerUse::Fail},
         {404, std::nullopt, 100, AnswerUse::Fail},
         {302, std::nullopt, 0, AnswerUse::Fail},
@@ -210,6 +240,39 @@ TEST(TransferRules, AnAnswerToARangedRequestAppendsRestartsOrCompletes) {
     for (const auto& [status, range, offset, use] : cases)
         EXPECT_EQ(judge_answer(status, range, offset), use)
             << status << " " << range.value_or("-") << " at " << offset;
+}
+
+TEST(TransferRules, ABodyEndsWhereItsAnswerSaysElseAtTheListedSizeOrTheCeiling) {
+    struct Case {
+        AnswerUse use;
+        std::optional<std::string_view> content_range;
+        std::optional<std::uint64_t> content_length;
+        std::optional<std::uint64_t> expected;
+        std::uint64_t end;
+        bool declared;
+    };
+    const Case cases[] = {
+        {AnswerUse::Append, "bytes 0-99/100", 20u << 20, 5000, 100, true},
+        {AnswerUse::Append, "bytes 100-199/*", std::nullopt, std::nullopt, 200, true},
+        {AnswerUse::Append, "bytes 0-18446744073709551615/*", std::nullopt, std::nullopt,
+         kMaxFileBytes, true},
+        {AnswerUse::Overwrite, std::nullopt, 1000, 5000, 1000, true},
+        {AnswerUse::Overwrite, std::nullopt, std::uint64_t{100} << 30, std::nullopt, kMaxFileBytes,
+         true},
+        {AnswerUse::Overwrite, std::nullopt, std::nullopt, 5000, 5000, false},
+        {AnswerUse::Overwrite, std::nullopt, std::nullopt, std::nullopt, kMaxFileBytes, false},
+        {AnswerUse::Overwrite, std::nullopt, std::nullopt, std::uint64_t{100} << 30, kMaxFileBytes,
+         false},
+    };
+    for (const auto& [use, range, length, expected, end, declared] : cases) {
+        BodyEnd found = body_end(use, range, length, expected);
+        EXPECT_EQ(found.end, end) << range.value_or("-") << " " << length.value_or(0);
+        EXPECT_EQ(found.declared, declared) << range.value_or("-") << " " << length.value_or(0);
+    }
+    EXPECT_EQ(bytes_within(0, 1000, 100), 100u);
+    EXPECT_EQ(bytes_within(90, 5, 100), 5u);
+    EXPECT_EQ(bytes_within(100, 5, 100), 0u);
+    EXPECT_EQ(bytes_within(150, 5, 100), 0u);
 }
 
 TEST(TransferRules, IfRangeUsesAStrongETagElseTheDate) {
@@ -287,6 +350,7 @@ TEST_F(FolderTest, TheSchemeAnswersARangeOfAFileAndNothingOutsideTheFolder) {
     write(m_folder / "a b.mp4", bytes);
     write(m_root / "Documents" / "beside.mp4", bytes);
     fs::create_symlink(m_outside, m_folder / "planted.mp4");
+    fs::create_hard_link(m_outside, m_folder / "hard.mp4");
 
     DownloadAnswer answer = answer_download(m_folder, "/__downloads/a%20b.mp4", "bytes=1000-1999");
     EXPECT_EQ(answer.plan.status, 206);
@@ -300,8 +364,8 @@ TEST_F(FolderTest, TheSchemeAnswersARangeOfAFileAndNothingOutsideTheFolder) {
     for (const char* path :
          {"/__downloads/../beside.mp4", "/__downloads/%2E%2E%2Fbeside.mp4", "/__downloads/..",
           "/__downloads/x/a%20b.mp4", "/__downloads/a%2Fb.mp4", "/__downloads/a%00b.mp4",
-          "/__downloads/", "/__downloads/planted.mp4", "/__downloads/missing.mp4",
-          "/__downloads/%2E%2E%2Foutside.txt"}) {
+          "/__downloads/", "/__downloads/planted.mp4", "/__downloads/hard.mp4",
+          "/__downloads/missing.mp4", "/__downloads/%2E%2E%2Foutside.txt"}) {
         DownloadAnswer refused = answer_download(m_folder, path, std::nullopt);
         EXPECT_EQ(refused.plan.status, 404) << path;
         EXPECT_FALSE(refused.file) << path;

@@ -1,6 +1,7 @@
 // Transfers into a downloads folder against a real devapi (and a scripted server where an answer
 // must be exact) over loopback, with the GLib executor and no window.
 #include "files/downloads_folder.hpp"
+#include "files/file_operations.hpp"
 #include "files/resume_token.hpp"
 #include "files/transfers.hpp"
 #include "platform/linux/glib_executor.hpp"
@@ -56,7 +57,7 @@ protected:
     void make_transfers(int port) {
         m_transfers.reset();
         m_transfers.emplace(
-            egress::build_allow_list("api.cinavo.example", port), m_executor, folder(),
+            egress::build_transfer_allow_list("api.cinavo.example", port), m_executor, folder(),
             [this](const TransferProgress& progress) { m_progress.push_back(progress); },
             TransferLimits{5000ms, 10s, 100ms});
     }
@@ -76,8 +77,8 @@ protected:
     }
 
     TransferSpec spec(const std::string& path, const std::string& name = "a.mp4") const {
-        return TransferSpec{"file-1", m_devapi->origin() + path, name,
-                            {},       TransferSpec::Kind::Start, {}};
+        return TransferSpec{
+            "file-1", m_devapi->origin() + path, name, {}, TransferSpec::Kind::Start, {}, {}};
     }
 
     // Waits until the transfer has written at least `bytes`, then pauses it; answers the token.
@@ -204,11 +205,12 @@ TEST_F(TransfersTest, RefusedAddressesNamesAndFailedAnswersRejectTheCall) {
     const std::string refused_urls[] = {
         "http://127.0.0.1:1/__dev/bytes",
         "http://example.com/a.mp4",
+        "https://api.github.com/repos/dovrel-maker/cinavo-releases/releases",
         "file:///etc/passwd",
         "not a url",
     };
     for (const auto& url : refused_urls) {
-        auto& outcome = run(TransferSpec{"x", url, "a.mp4", {}, TransferSpec::Kind::Start, {}});
+        auto& outcome = run(TransferSpec{"x", url, "a.mp4", {}, TransferSpec::Kind::Start, {}, {}});
         ASSERT_TRUE(outcome.has_value()) << url;
         EXPECT_FALSE(*outcome) << url;
     }
@@ -230,18 +232,32 @@ TEST_F(TransfersTest, ALinkPlantedInTheFolderIsNotWrittenThrough) {
     fs::create_directories(folder());
     const fs::path outside = m_root.path() / "outside";
     std::ofstream(outside) << "keep";
-    fs::create_symlink(outside, folder() / "a.mp4");
-    auto& outcome = run(spec("/__dev/bytes?size=1000"));
-    ASSERT_TRUE(settles([&] { return outcome.has_value(); }));
-    EXPECT_FALSE(*outcome);
-    std::ifstream in(outside);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
+    fs::create_symlink(outside, folder() / "soft.mp4");
+    fs::create_hard_link(outside, folder() / "hard.mp4");
+    for (const char* name : {"soft.mp4", "hard.mp4"}) {
+        for (auto kind : {TransferSpec::Kind::Start, TransferSpec::Kind::Resume}) {
+            auto planted = spec("/__dev/bytes?size=1000", name);
+            planted.kind = kind;
+            auto& outcome = run(planted);
+            ASSERT_TRUE(settles([&] { return outcome.has_value(); })) << name;
+            EXPECT_FALSE(*outcome) << name;
+            std::ifstream in(outside);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep") << name;
+        }
+    }
 }
 
 // Exact answers a devapi does not give: a part at another offset than asked, and redirects.
 class ScriptedTransfersTest : public TransfersTest {
 protected:
     void SetUp() override {}
+
+    TransferSpec spec_for(const ScriptedServer& server,
+                          std::optional<std::uint64_t> expected_size) const {
+        return TransferSpec{"file-1",     server.origin() + "/a.mp4", "a.mp4",
+                            {},           TransferSpec::Kind::Start,  {},
+                            expected_size};
+    }
 };
 
 TEST_F(ScriptedTransfersTest, APartAtAnotherOffsetStartsOverWithTheWholeFile) {
@@ -261,7 +277,8 @@ TEST_F(ScriptedTransfersTest, APartAtAnotherOffsetStartsOverWithTheWholeFile) {
                                      "a.mp4",
                                      {{"Authorization", "Bearer t"}},
                                      TransferSpec::Kind::Resume,
-                                     "\"v1\""});
+                                     "\"v1\"",
+                                     {}});
     ASSERT_TRUE(settles([&] { return outcome.has_value(); }));
     ASSERT_TRUE(*outcome) << outcome->error().message;
     EXPECT_EQ(outcome->value(), 1000u);
@@ -271,6 +288,138 @@ TEST_F(ScriptedTransfersTest, APartAtAnotherOffsetStartsOverWithTheWholeFile) {
     EXPECT_NE(lower(requests[0]).find("\r\nif-range: \"v1\""), std::string::npos);
     EXPECT_EQ(lower(requests[1]).find("\r\nrange:"), std::string::npos);
     EXPECT_NE(lower(requests[1]).find("\r\nauthorization: bearer t"), std::string::npos);
+}
+
+TEST_F(ScriptedTransfersTest, ABodyPastItsDeclaredEndFailsAndLeavesNothingPastIt) {
+    struct Case {
+        const char* what;
+        std::string head;
+        std::size_t body;
+        std::optional<std::uint64_t> expected_size;
+        std::size_t kept;
+    };
+    const std::string close = "Connection: close\r\n";
+    const Case cases[] = {
+        {"a range of 100 bytes with 20 MiB behind it",
+         "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-99/100\r\nContent-Length: " +
+             std::to_string(20u << 20) + "\r\n",
+         20u << 20, std::nullopt, 100},
+        {"a range of unknown total, sent on until the connection closes",
+         "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-99/*\r\n" + close, 5000,
+         std::nullopt, 100},
+        {"no length at all, past the listed size", "HTTP/1.1 200 OK\r\n" + close, 5000, 1000, 1000},
+    };
+    for (const auto& c : cases) {
+        const std::string answer = c.head + "\r\n" + generated(0, c.body);
+        ScriptedServer server([&](const std::string&) { return answer; });
+        make_transfers(server.port());
+        auto& outcome = run(spec_for(server, c.expected_size));
+        ASSERT_TRUE(settles([&] { return outcome.has_value(); })) << c.what;
+        ASSERT_FALSE(*outcome) << c.what;
+        EXPECT_EQ(outcome->error().message, kTransferFailed) << c.what;
+        EXPECT_TRUE(file("a.mp4") == generated(0, c.kept))
+            << c.what << ": " << file("a.mp4").size() << " bytes on disk";
+    }
+}
+
+TEST_F(ScriptedTransfersTest,
+       ABodyEndingBeforeItsDeclaredEndFailsAndOneWithinTheListedSizeIsWhole) {
+    ScriptedServer short_range([](const std::string&) {
+        return "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-999/1000\r\n"
+               "Connection: close\r\n\r\n" +
+               generated(0, 500);
+    });
+    make_transfers(short_range.port());
+    auto& cut = run(spec_for(short_range, std::nullopt));
+    ASSERT_TRUE(settles([&] { return cut.has_value(); }));
+    ASSERT_FALSE(*cut) << "a 500-byte body of a 1000-byte range is not the file";
+    EXPECT_EQ(cut->error().message, kTransferFailed);
+
+    ScriptedServer lengthless([](const std::string&) {
+        return "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + generated(0, 1000);
+    });
+    make_transfers(lengthless.port());
+    auto& whole = run(spec_for(lengthless, 1000));
+    ASSERT_TRUE(settles([&] { return whole.has_value(); }));
+    ASSERT_TRUE(*whole) << whole->error().message;
+    EXPECT_EQ(whole->value(), 1000u);
+    EXPECT_TRUE(file("a.mp4") == generated(0, 1000));
+}
+
+// The answer to one bridge call, kept for the test.
+class RecordingReply final : public bridge::Reply {
+public:
+    explicit RecordingReply(std::optional<Result<bridge::Json>>& outcome) : m_outcome(outcome) {}
+    ~RecordingReply() override { reject_if_unanswered(); }
+
+protected:
+    void send_value(const bridge::Json& value) override { m_outcome = value; }
+    void send_error(const std::string& message) override {
+        m_outcome = Error{ErrorCategory::Refused, message};
+    }
+
+private:
+    std::optional<Result<bridge::Json>>& m_outcome;
+};
+
+TEST_F(ScriptedTransfersTest, TheBridgeHoldsALengthlessAnswerToTheListedSizeAndRefusesAnyOther) {
+    ScriptedServer server([](const std::string&) {
+        return "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + generated(0, 5000);
+    });
+    make_transfers(server.port());
+    bridge::Dispatcher dispatcher;
+    add_file_operations(dispatcher, *m_transfers, folder());
+    auto start = [&](const bridge::Json& expected_size) {
+        bridge::Json args{{"id", "f1"},
+                          {"url", server.origin() + "/a.mp4"},
+                          {"name", "a.mp4"},
+                          {"headers", bridge::Json::object()}};
+        if (!expected_size.is_null())
+            args["expectedSize"] = expected_size;
+        std::optional<Result<bridge::Json>> outcome;
+        dispatcher.dispatch(bridge::Json{{"name", "transfers.start"}, {"args", args}}.dump(),
+                            std::make_shared<RecordingReply>(outcome));
+        EXPECT_TRUE(settles([&] { return outcome.has_value(); })) << expected_size;
+        return outcome.value_or(Error{ErrorCategory::Refused, "no answer"});
+    };
+
+    auto held = start(1000);
+    ASSERT_FALSE(held);
+    EXPECT_EQ(held.error().message, kTransferFailed);
+    EXPECT_EQ(fs::file_size(folder() / "a.mp4"), 1000u);
+
+    for (const bridge::Json& refused : {bridge::Json(-1), bridge::Json(1.5), bridge::Json("1000")})
+        EXPECT_FALSE(start(refused)) << refused;
+    EXPECT_EQ(server.requests().size(), 1u) << "a refused size sends no request";
+
+    auto whole = start(nullptr);
+    ASSERT_TRUE(whole) << whole.error().message;
+    EXPECT_EQ(whole.value()["size"], 5000);
+}
+
+TEST_F(ScriptedTransfersTest, A416ThatDoesNotNameTheSizeOnDiskStartsOverWithTheWholeFile) {
+    const std::string body = generated(0, 1000);
+    for (std::string refusal :
+         {"", "Content-Range: bytes */*\r\n", "Content-Range: bytes 0-399/400\r\n",
+          "Content-Range: bytes */1000\r\n"}) {
+        ScriptedServer server([&](const std::string& request) -> std::string {
+            if (lower(request).find("\r\nrange: bytes=400-") != std::string::npos)
+                return "HTTP/1.1 416 Range Not Satisfiable\r\n" + refusal +
+                       "Content-Length: 0\r\n\r\n";
+            return "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + body;
+        });
+        make_transfers(server.port());
+        fs::create_directories(folder());
+        std::ofstream(folder() / "a.mp4", std::ios::binary) << std::string(400, 'x');
+        auto resumed = spec_for(server, std::nullopt);
+        resumed.kind = TransferSpec::Kind::Resume;
+        auto& outcome = run(resumed);
+        ASSERT_TRUE(settles([&] { return outcome.has_value(); })) << refusal;
+        ASSERT_TRUE(*outcome) << refusal << outcome->error().message;
+        EXPECT_EQ(outcome->value(), 1000u) << refusal;
+        EXPECT_TRUE(file("a.mp4") == body) << refusal;
+        EXPECT_EQ(server.requests().size(), 2u) << refusal;
+    }
 }
 
 TEST_F(ScriptedTransfersTest, ARedirectIsNotFollowedAndItsHeadersGoNowhereElse) {
@@ -287,6 +436,7 @@ TEST_F(ScriptedTransfersTest, ARedirectIsNotFollowedAndItsHeadersGoNowhereElse) 
                                      "a.mp4",
                                      {{"Authorization", "Bearer t"}},
                                      TransferSpec::Kind::Start,
+                                     {},
                                      {}});
     ASSERT_TRUE(settles([&] { return outcome.has_value(); }));
     EXPECT_FALSE(*outcome);

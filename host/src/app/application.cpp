@@ -98,8 +98,9 @@ int run(Automation automation) {
     payments.add_operation(dispatcher);
     // Declared after the main window, so no progress reaches it once it is gone.
     files::Transfers transfers(
-        egress::build_allow_list(build_config::kApiHost, egress::loopback_api_port()), executor,
-        files::downloads_folder_path(), [&window](const files::TransferProgress& progress) {
+        egress::build_transfer_allow_list(build_config::kApiHost, egress::loopback_api_port()),
+        executor, files::downloads_folder_path(),
+        [&window](const files::TransferProgress& progress) {
             window.deliver(files::kProgressEvent, files::progress_json(progress));
         });
     files::add_file_operations(dispatcher, transfers, files::downloads_folder_path());

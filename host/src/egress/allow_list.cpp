@@ -77,15 +77,28 @@ bool AllowList::allows(std::string_view url) const {
     });
 }
 
-AllowList build_allow_list(std::string_view api_host, int loopback_port) {
-    return AllowList({
+namespace {
+
+std::vector<UrlPattern> service_patterns(std::string_view api_host, int loopback_port) {
+    return {
         {"https", {std::string(api_host)}, 443, "/"},
         {"http", {"127.0.0.1", "localhost", "[::1]"}, loopback_port, "/"},
-        {"https",
-         {std::string(build_config::kGithubApiHost)},
-         443,
-         std::string(build_config::kReleasesPath)},
-    });
+    };
+}
+
+} // namespace
+
+AllowList build_allow_list(std::string_view api_host, int loopback_port) {
+    auto patterns = service_patterns(api_host, loopback_port);
+    patterns.push_back({"https",
+                        {std::string(build_config::kGithubApiHost)},
+                        443,
+                        std::string(build_config::kReleasesPath)});
+    return AllowList(std::move(patterns));
+}
+
+AllowList build_transfer_allow_list(std::string_view api_host, int loopback_port) {
+    return AllowList(service_patterns(api_host, loopback_port));
 }
 
 } // namespace cinavo::egress

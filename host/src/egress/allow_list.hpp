@@ -33,4 +33,9 @@ private:
 // and the release listing of the client's repository on GitHub.
 AllowList build_allow_list(std::string_view api_host, int loopback_port);
 
+// What transfers may fetch: the service's own origins only, which serve its media and archive
+// files too (the API host over https, the development API on loopback). A transfer carries the
+// user's token, which no other origin may see.
+AllowList build_transfer_allow_list(std::string_view api_host, int loopback_port);
+
 } // namespace cinavo::egress

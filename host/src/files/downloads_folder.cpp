@@ -25,6 +25,12 @@ Result<void> check_name(std::string_view name) {
     return {};
 }
 
+// A regular file with no other name: a hard link shares its bytes with a file elsewhere, which
+// a write would change and a read would hand out.
+bool is_own_file(const struct stat& info) {
+    return S_ISREG(info.st_mode) && info.st_nlink == 1;
+}
+
 } // namespace
 
 bool is_plain_file_name(std::string_view name) {
@@ -49,7 +55,9 @@ FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
 Result<DownloadsFolder> DownloadsFolder::open(const std::filesystem::path& path) {
     std::error_code ignored;
     std::filesystem::create_directories(path, ignored);
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // The folder itself may not be a link either; the folders above it may (a documents folder
+    // on another disk).
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd)
         return file_error("پوشهٔ دانلودها ساخته نشد.");
     return DownloadsFolder(path, std::move(fd));
@@ -77,7 +85,7 @@ Result<std::optional<std::uint64_t>> DownloadsFolder::size(std::string_view name
             return std::optional<std::uint64_t>();
         return file_error("اطلاعات فایل خوانده نشد.");
     }
-    if (!S_ISREG(info.st_mode))
+    if (!is_own_file(info))
         return std::optional<std::uint64_t>();
     return std::optional<std::uint64_t>(static_cast<std::uint64_t>(info.st_size));
 }
@@ -101,7 +109,7 @@ Result<FileDescriptor> DownloadsFolder::open_for_reading(std::string_view name) 
     if (!fd)
         return Error{ErrorCategory::NotFound, "فایل پیدا نشد."};
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (::fstat(fd.get(), &info) != 0 || !is_own_file(info))
         return Error{ErrorCategory::NotFound, "فایل پیدا نشد."};
     return fd;
 }
@@ -111,15 +119,16 @@ Result<FileDescriptor> DownloadsFolder::open_for_writing(std::string_view name,
     if (auto checked = check_name(name); !checked)
         return checked.error();
     std::string text(name);
-    // O_NONBLOCK keeps a planted FIFO from stalling the open; the check below refuses it.
-    int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    if (mode == WriteMode::Truncate)
-        flags |= O_TRUNC;
-    FileDescriptor fd(::openat(m_fd.get(), text.c_str(), flags, 0644));
+    // O_NONBLOCK keeps a planted FIFO from stalling the open; the check below refuses it, before
+    // anything is truncated.
+    FileDescriptor fd(::openat(m_fd.get(), text.c_str(),
+                               O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
     if (!fd)
         return file_error("فایل برای نوشتن باز نشد.");
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (::fstat(fd.get(), &info) != 0 || !is_own_file(info))
+        return file_error("فایل برای نوشتن باز نشد.");
+    if (mode == WriteMode::Truncate && ::ftruncate(fd.get(), 0) != 0)
         return file_error("فایل برای نوشتن باز نشد.");
     return fd;
 }

@@ -38,9 +38,10 @@ private:
 
 enum class WriteMode { Truncate, Keep };
 
-// The "Cinavo" folder inside the user's documents directory. Every file operation goes through
-// the folder's own descriptor with `openat` and friends and never follows a symbolic link, so a
-// link planted in the folder cannot lead a read, write or delete outside it.
+// The "Cinavo" folder inside the user's documents directory. The folder is opened without
+// following a link in its place, every file operation goes through its descriptor with `openat`
+// and friends and never follows a symbolic link, and a file with a second (hard) link is not
+// read or written, so no link planted in the folder can lead a read, write or delete outside it.
 class DownloadsFolder {
 public:
     // Creates the folder (and missing parents) when needed and opens it.
@@ -50,7 +51,8 @@ public:
     // The folder's file:// address.
     std::string uri() const;
 
-    // Only regular files count: a link or a directory of that name is "missing".
+    // Only regular files with no other link count: a link, a hard-linked file or a directory of
+    // that name is "missing".
     Result<bool> exists(std::string_view name) const;
     Result<std::optional<std::uint64_t>> size(std::string_view name) const;
     // A missing file is not an error.

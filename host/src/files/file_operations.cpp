@@ -42,13 +42,30 @@ TransferDone answer_with(ReplyPtr reply, std::string name) {
     };
 }
 
+Result<std::optional<std::uint64_t>> read_expected_size(const Json& args) {
+    auto found = args.find("expectedSize");
+    if (found == args.end() || found->is_null())
+        return std::optional<std::uint64_t>();
+    if (!found->is_number_unsigned())
+        return Error{ErrorCategory::InvalidArgument,
+                     "argument `expectedSize` must be a size in bytes"};
+    return std::optional<std::uint64_t>(found->get<std::uint64_t>());
+}
+
 Result<TransferSpec> read_transfer(const Json& args) {
     auto headers = read_headers(args["headers"]);
     if (!headers)
         return headers.error();
-    return TransferSpec{args["id"].get<std::string>(),   args["url"].get<std::string>(),
-                        args["name"].get<std::string>(), std::move(headers.value()),
-                        TransferSpec::Kind::Start,       {}};
+    auto expected_size = read_expected_size(args);
+    if (!expected_size)
+        return expected_size.error();
+    return TransferSpec{args["id"].get<std::string>(),
+                        args["url"].get<std::string>(),
+                        args["name"].get<std::string>(),
+                        std::move(headers.value()),
+                        TransferSpec::Kind::Start,
+                        {},
+                        expected_size.value()};
 }
 
 } // namespace
@@ -99,10 +116,12 @@ void add_file_operations(bridge::Dispatcher& dispatcher, Transfers& transfers,
                        reply->resolve(download_address(name));
                    });
 
-    const std::vector<bridge::ArgSpec> transfer_args{{"id", ArgType::String},
-                                                     {"url", ArgType::String},
-                                                     {"name", ArgType::String},
-                                                     {"headers", ArgType::Object}};
+    const std::vector<bridge::ArgSpec> transfer_args{
+        {"id", ArgType::String},
+        {"url", ArgType::String},
+        {"name", ArgType::String},
+        {"headers", ArgType::Object},
+        {"expectedSize", ArgType::Number, bridge::Presence::Optional}};
     dispatcher.add("transfers.start", transfer_args,
                    [&transfers](const Json& args, ReplyPtr reply) {
                        auto spec = read_transfer(args);

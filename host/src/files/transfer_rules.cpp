@@ -86,14 +86,34 @@ AnswerUse judge_answer(long status, std::optional<std::string_view> content_rang
         return AnswerUse::Refetch;
     }
     if (status == 416 && offset > 0) {
-        // The server says nothing lies at or past the offset; that means "whole" only when the
-        // size it names (if any) is exactly what is on disk.
+        // The server says nothing lies at or past the offset; that means "whole" only when it
+        // names a size and that size is exactly what is on disk.
         auto range = content_range ? parse_content_range(*content_range) : std::nullopt;
-        if (!range || !range->size || *range->size == offset)
+        if (range && !range->first && range->size == offset)
             return AnswerUse::Complete;
         return AnswerUse::Refetch;
     }
     return AnswerUse::Fail;
+}
+
+BodyEnd body_end(AnswerUse use, std::optional<std::string_view> content_range,
+                 std::optional<std::uint64_t> content_length,
+                 std::optional<std::uint64_t> expected) {
+    std::optional<std::uint64_t> declared;
+    if (use == AnswerUse::Append) {
+        auto range = content_range ? parse_content_range(*content_range) : std::nullopt;
+        if (range && range->last)
+            declared = *range->last == UINT64_MAX ? UINT64_MAX : *range->last + 1;
+    } else {
+        declared = content_length;
+    }
+    if (declared)
+        return {std::min(*declared, kMaxFileBytes), true};
+    return {std::min(expected.value_or(kMaxFileBytes), kMaxFileBytes), false};
+}
+
+std::uint64_t bytes_within(std::uint64_t written, std::uint64_t arriving, std::uint64_t end) {
+    return written >= end ? 0 : std::min(arriving, end - written);
 }
 
 std::string validator_of(std::optional<std::string_view> etag,

@@ -17,9 +17,10 @@ enum class AnswerUse {
     // A whole body (200): the server ignored the range or the validator changed, so the file is
     // written again from byte 0 with this body.
     Overwrite,
-    // Nothing more to fetch: a 416 for a file that is already whole.
+    // Nothing more to fetch: a 416 naming the size on disk ("bytes */N").
     Complete,
-    // A part that does not fit what is on disk: start over with a request for the whole file.
+    // A part that does not fit what is on disk, or a 416 that does not say the file is whole:
+    // start over with a request for the whole file.
     Refetch,
     // Any other answer fails the transfer.
     Fail,
@@ -37,6 +38,27 @@ std::optional<ContentRange> parse_content_range(std::string_view value);
 
 AnswerUse judge_answer(long status, std::optional<std::string_view> content_range,
                        std::uint64_t offset);
+
+// Where the file must end once a body is written. A server that sends past its declared end is
+// lying about the file; one that declares nothing is held to the ceiling, so that it cannot fill
+// the disk.
+struct BodyEnd {
+    std::uint64_t end = 0;
+    // True for the end the answer declared (its range, else its Content-Length): a body stopping
+    // short of it is incomplete. False for the ceiling.
+    bool declared = false;
+};
+
+// A file is never larger than this, whatever a server says.
+inline constexpr std::uint64_t kMaxFileBytes = std::uint64_t{64} << 30;
+
+// For an Append or Overwrite answer. `expected` is the size the catalogue lists for the file.
+BodyEnd body_end(AnswerUse use, std::optional<std::string_view> content_range,
+                 std::optional<std::uint64_t> content_length,
+                 std::optional<std::uint64_t> expected);
+
+// How many of `arriving` bytes, written after the `written` bytes on disk, stay within `end`.
+std::uint64_t bytes_within(std::uint64_t written, std::uint64_t arriving, std::uint64_t end);
 
 // The validator If-Range may carry: a strong ETag, else the Last-Modified date; empty when the
 // answer has neither (a weak ETag cannot be used with a range).

@@ -118,6 +118,7 @@ struct Transfers::Worker {
         // The bytes already on disk that the first request continues after.
         std::uint64_t offset = 0;
         std::string validator;
+        std::optional<std::uint64_t> expected_size;
     };
 
     struct Command {
@@ -134,6 +135,7 @@ struct Transfers::Worker {
         std::uint64_t asked_from = 0;
         std::uint64_t written = 0;
         std::optional<std::uint64_t> total;
+        BodyEnd end;
         HeaderList answer_headers;
         bool writing = false;
         std::optional<AnswerUse> stop_reason;
@@ -302,6 +304,9 @@ struct Transfers::Worker {
             auto parsed = parse_content_range(*range);
             transfer.total = parsed->size;
         }
+        transfer.end =
+            body_end(use, range, length >= 0 ? std::optional<std::uint64_t>(length) : std::nullopt,
+                     transfer.job->expected_size);
         transfer.writing = true;
         post_progress(transfer);
         return true;
@@ -311,9 +316,11 @@ struct Transfers::Worker {
         auto& transfer = *static_cast<Transfer*>(user);
         if (!transfer.writing)
             return size;
+        const auto keep =
+            static_cast<std::size_t>(bytes_within(transfer.written, size, transfer.end.end));
         std::size_t done = 0;
-        while (done < size) {
-            ssize_t wrote = ::pwrite(transfer.job->file.get(), data + done, size - done,
+        while (done < keep) {
+            ssize_t wrote = ::pwrite(transfer.job->file.get(), data + done, keep - done,
                                      static_cast<off_t>(transfer.written + done));
             if (wrote < 0 && errno == EINTR)
                 continue;
@@ -323,7 +330,11 @@ struct Transfers::Worker {
             }
             done += static_cast<std::size_t>(wrote);
         }
-        transfer.written += size;
+        transfer.written += keep;
+        if (keep < size) {
+            transfer.failure = failed();
+            return 0;
+        }
         if (Clock::now() - transfer.last_progress >= transfer.worker->limits.progress_interval)
             transfer.worker->post_progress(transfer);
         return size;
@@ -346,6 +357,9 @@ struct Transfers::Worker {
                 }
             }
             if (!done.failure && done.stop_reason != AnswerUse::Complete && code != CURLE_OK)
+                done.failure = failed();
+            // A body that stopped before the end its answer declared left the file incomplete.
+            if (!done.failure && done.writing && done.end.declared && done.written != done.end.end)
                 done.failure = failed();
             if (done.failure) {
                 post_finished(done, *done.failure);
@@ -431,6 +445,7 @@ void Transfers::start(TransferSpec spec, TransferDone done) {
     // The size on disk, not the token's count: bytes written after the token was made count.
     job->offset = resume ? static_cast<std::uint64_t>(info.st_size) : 0;
     job->validator = resume ? std::move(spec.validator) : std::string();
+    job->expected_size = spec.expected_size;
     m_main->running[spec.id] = MainSide::Running{job->serial, std::move(done), {}};
     m_worker->push({Worker::Command::Kind::Start, job->serial, std::move(job)});
 }

@@ -28,6 +28,8 @@ struct TransferSpec {
     // with (empty when there was none); a start writes the file from byte 0.
     enum class Kind { Start, Resume } kind = Kind::Start;
     std::string validator;
+    // The size the catalogue lists: the most an answer that declares no length may write.
+    std::optional<std::uint64_t> expected_size;
 };
 
 struct TransferProgress {

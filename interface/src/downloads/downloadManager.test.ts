@@ -129,6 +129,7 @@ describe('download states', () => {
         name: 'the-kid-1080p-11111111.mkv',
         url: `${api.origin}/media/kid-1080.mkv`,
         headers: { Authorization: 'Bearer tok-1' },
+        expectedSize: 1000,
       },
       resumeToken: null,
     });
@@ -146,6 +147,7 @@ describe('download states', () => {
     await downloads.resumeDownload(item.id);
     expect(downloads.findDownload(item.id)?.status).toBe('downloading');
     expect(files.runs[1]?.resumeToken).toBe('token:the-kid-1080p-11111111.mkv:250');
+    expect(files.runs[1]?.request.expectedSize).toBe(1000);
     files.write(item.id, 1000, 1000);
     files.finish(item.id);
     await vi.waitFor(() => expect(downloads.findDownload(item.id)?.status).toBe('completed'));
@@ -222,6 +224,42 @@ describe('download states', () => {
     expect(restarted.findDownload(item.id)).toMatchObject({ status: 'error', error: INTERRUPTED, bytesWritten: 700 });
     await restarted.resumeDownload(item.id);
     expect(files.runs.at(-1)?.resumeToken).toBe(`token:${item.fileName}:700`);
+  });
+
+  it('only a whole listed size goes with a transfer as its expected size', async () => {
+    const listed = (sizeBytes: unknown) => {
+      const title = mapTitle({
+        ...rawFilm,
+        downloads: [
+          {
+            audio_type: 'dubbed',
+            qualities: [
+              {
+                quality: '1080p',
+                titles: [
+                  { title: 'main', files: [{ id: 'file-size', download_url: '/media/a.mp4', size_bytes: sizeBytes }] },
+                ],
+              },
+            ],
+          },
+        ],
+      });
+      const choice = getDownloadChoices(title)[0];
+      if (!choice) throw new Error('no choice');
+      return { title, choice };
+    };
+    for (const [sizeBytes, expectedSize] of [
+      [500, 500],
+      [null, undefined],
+      [0, undefined],
+      [-1, undefined],
+      [1.5, undefined],
+      [2 ** 60, undefined],
+    ] as const) {
+      const item = await downloads.enqueueDownload(listed(sizeBytes));
+      expect(files.runs.at(-1)?.request.expectedSize, String(sizeBytes)).toBe(expectedSize);
+      await downloads.removeDownload(item.id);
+    }
   });
 
   it('resuming a file the title no longer offers fails and leaves the item as it was', async () => {

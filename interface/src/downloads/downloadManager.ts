@@ -124,6 +124,12 @@ async function resolveDownloadAddress(file: MediaFile): Promise<DownloadAddress>
   return { url, headers: token && isOnApiOrigin(url) ? { Authorization: `Bearer ${token}` } : {} };
 }
 
+// Only a whole number of bytes is a size the file service can hold a transfer to.
+function expectedSizeOf(file: MediaFile): { expectedSize?: number } {
+  const size = file.sizeBytes;
+  return size !== null && Number.isSafeInteger(size) && size > 0 ? { expectedSize: size } : {};
+}
+
 export function createDownloadManager(findService: () => FileService | null) {
   let items: readonly DownloadItem[] = [];
   let loaded = false;
@@ -285,7 +291,14 @@ export function createDownloadManager(findService: () => FileService | null) {
     const transfer: Transfer = { state: 'active' };
     transfers.set(id, transfer);
     change([item, ...items], 'immediate');
-    runTransfer(id, transfer, service.startTransfer({ id, name: fileName, ...address }, progressOf(id, transfer)));
+    runTransfer(
+      id,
+      transfer,
+      service.startTransfer(
+        { id, name: fileName, ...address, ...expectedSizeOf(choice.file) },
+        progressOf(id, transfer),
+      ),
+    );
     return item;
   };
 
@@ -336,7 +349,7 @@ export function createDownloadManager(findService: () => FileService | null) {
     const transfer: Transfer = { state: 'active' };
     transfers.set(id, transfer);
     replaceItem(id, (entry) => ({ ...entry, status: 'downloading', error: null }), 'immediate');
-    const request = { id, name: current.fileName, ...address };
+    const request = { id, name: current.fileName, ...address, ...expectedSizeOf(choice.file) };
     const onProgress = progressOf(id, transfer);
     runTransfer(
       id,

@@ -8,6 +8,8 @@ export interface TransferRequest {
   url: string;
   name: string;
   headers: Record<string, string>;
+  // The size the catalogue lists: the service stops an answer that declares no length there.
+  expectedSize?: number;
 }
 
 export interface FinishedFile {

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr std::size_t worker_threads = 32;
-
 struct Options {
     int port = 8080;
     std::filesystem::path data;
@@ -53,7 +51,7 @@ std::optional<Options> parse_options(int argc, char** argv) {
     return options;
 }
 
-int bind(httplib::Server& server, int port) {
+int bind(devapi::HttpServer& server, int port) {
     if (port == 0) {
         return server.bind_to_any_port("127.0.0.1");
     }
@@ -87,9 +85,6 @@ int main(int argc, char** argv) {
         httplib::SSLServer gateway_server{certificate.certificate.c_str(), certificate.key.c_str()};
         int gateway_port = gateway_server.bind_to_any_port("127.0.0.1");
         devapi::HttpServer server;
-        // Players keep several ranged connections open at once; the default pool of eight
-        // threads would leave API calls waiting behind them.
-        server.new_task_queue = [] { return new httplib::ThreadPool(worker_threads); };
         int port = bind(server, options->port);
         if (gateway_port < 0 || port < 0) {
             std::cerr << "cinavo-devapi: cannot listen on 127.0.0.1:" << options->port << "\n";

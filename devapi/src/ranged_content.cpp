@@ -1,34 +1,120 @@
 #include "ranged_content.hpp"
 
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <string_view>
+#include <strings.h>
+#include <vector>
+
 namespace devapi {
 
-RangeRequest read_range(const std::string& header, std::size_t size) {
-    httplib::Ranges ranges;
-    if (header.empty() || !httplib::detail::parse_range_header(header, ranges) ||
-        ranges.size() != 1) {
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+    constexpr std::string_view whitespace = " \t";
+    auto start = text.find_first_not_of(whitespace);
+    if (start == std::string_view::npos) {
         return {};
     }
-    auto [first, last] = ranges.front();
+    return text.substr(start, text.find_last_not_of(whitespace) - start + 1);
+}
+
+bool is_digits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A position as written; one too large to hold is past the end of any body.
+std::size_t position(std::string_view digits) {
+    std::size_t value = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return ec == std::errc::result_out_of_range ? std::numeric_limits<std::size_t>::max() : value;
+}
+
+// Whether `a` writes a smaller number than `b`, however many digits either has.
+bool less(std::string_view a, std::string_view b) {
+    a.remove_prefix(std::min(a.find_first_not_of('0'), a.size()));
+    b.remove_prefix(std::min(b.find_first_not_of('0'), b.size()));
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
+// One range of a Range header: `first-last`, `first-` or `-suffix`, as written.
+struct Spec {
+    std::string_view first;
+    std::string_view last;
+};
+
+std::optional<Spec> read_spec(std::string_view text) {
+    auto dash = text.find('-');
+    if (dash == std::string_view::npos) {
+        return std::nullopt;
+    }
+    Spec spec{text.substr(0, dash), text.substr(dash + 1)};
+    if (spec.first.empty()) {
+        return is_digits(spec.last) ? std::optional{spec} : std::nullopt;
+    }
+    bool valid = is_digits(spec.first) &&
+                 (spec.last.empty() || (is_digits(spec.last) && !less(spec.last, spec.first)));
+    return valid ? std::optional{spec} : std::nullopt;
+}
+
+} // namespace
+
+RangeRequest read_range(const std::string& header, std::size_t size) {
+    auto value = trimmed(header);
+    auto equals = value.find('=');
+    constexpr std::string_view unit = "bytes";
+    if (equals != unit.size() || strncasecmp(value.data(), unit.data(), unit.size()) != 0) {
+        return {};
+    }
+    std::vector<Spec> specs;
+    for (auto rest = value.substr(equals + 1); !rest.empty();) {
+        auto comma = std::min(rest.find(','), rest.size());
+        auto element = trimmed(rest.substr(0, comma));
+        rest.remove_prefix(std::min(comma + 1, rest.size()));
+        // A list may hold empty elements; they name nothing.
+        if (element.empty()) {
+            continue;
+        }
+        auto spec = read_spec(element);
+        if (!spec) {
+            return {};
+        }
+        specs.push_back(*spec);
+    }
+    if (specs.size() != 1) {
+        return {};
+    }
+    auto [first, last] = specs.front();
     RangeRequest unsatisfiable{RangeRequest::Kind::unsatisfiable, {}};
-    if (first < 0) {
-        // A suffix: the final `last` bytes.
-        if (last <= 0 || size == 0) {
+    if (first.empty()) {
+        auto length = position(last);
+        if (length == 0) {
             return unsatisfiable;
         }
-        auto length = std::min(static_cast<std::size_t>(last), size);
+        // An empty body has no last bytes to name in a Content-Range.
+        if (size == 0) {
+            return {};
+        }
+        length = std::min(length, size);
         return {RangeRequest::Kind::part, {size - length, size - 1}};
     }
-    if (static_cast<std::size_t>(first) >= size) {
+    auto start = position(first);
+    if (start >= size) {
         return unsatisfiable;
     }
-    std::size_t end = last < 0 ? size - 1 : std::min(static_cast<std::size_t>(last), size - 1);
-    return {RangeRequest::Kind::part, {static_cast<std::size_t>(first), end}};
+    auto end = last.empty() ? size - 1 : std::min(position(last), size - 1);
+    return {RangeRequest::Kind::part, {start, end}};
 }
 
 void send_ranged(const httplib::Request& req, httplib::Response& res, std::size_t size,
                  const std::string& content_type, ByteSource source) {
     res.set_header("Accept-Ranges", "bytes");
-    auto wanted = read_range(req.get_header_value("Range"), size);
+    // Range takes one value; a request with several lines of it asks for nothing readable.
+    auto wanted = req.get_header_value_count("Range") == 1
+                      ? read_range(req.get_header_value("Range"), size)
+                      : RangeRequest{};
     switch (wanted.kind) {
     case RangeRequest::Kind::whole:
         if (size == 0) {

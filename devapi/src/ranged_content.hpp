@@ -23,8 +23,11 @@ struct RangeRequest {
     ByteRange range;
 };
 
-// Reads a Range header value. Anything but a single range of bytes (no header, several ranges)
-// asks for the whole body, which a server may always send instead.
+// Reads a Range header value as HTTP has it read. Anything but a single range of bytes (no
+// header, another unit, a range that cannot be read or that ends before it starts, several
+// ranges) asks for the whole body, which a server may always send instead. A last position
+// past the end, however many digits it has, is the end; only a first position at or past the
+// end (or a suffix of no bytes) cannot be satisfied.
 RangeRequest read_range(const std::string& header, std::size_t size);
 
 // Answers with `size` bytes from `source`, or with the one range the request asks for (206), or

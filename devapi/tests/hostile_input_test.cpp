@@ -1,10 +1,16 @@
+#include "http_server.hpp"
 #include "service_fixture.hpp"
 
 #include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
 #include <fstream>
+#include <memory>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 #include <zlib.h>
 
 namespace devapi::testing {
@@ -68,6 +74,21 @@ public:
         auto body = m_buffer.substr(head_end + 4, length);
         m_buffer.erase(0, head_end + 4 + length);
         return {std::stoi(head.substr(9, 3)), body};
+    }
+
+    // True once the peer has closed the connection, after whatever answer it gave; false when
+    // it is still open after the receive timeout, or now when `wait` is false.
+    bool closed_by_peer(bool wait = true) {
+        char chunk[4096];
+        for (;;) {
+            auto got = ::recv(m_socket, chunk, sizeof chunk, wait ? 0 : MSG_DONTWAIT);
+            if (got == 0) {
+                return true;
+            }
+            if (got < 0) {
+                return errno == ECONNRESET;
+            }
+        }
     }
 
 private:
@@ -178,7 +199,8 @@ TEST_F(HostileInput, OnlyRangedContentAnswersAPart) {
     for (const auto& [path, with_user, status] : cases) {
         auto whole = c.Get(path, with_user ? bearer(user) : httplib::Headers{});
         ASSERT_TRUE(whole) << path;
-        for (const char* range : {"bytes=0-9", "bytes=0-3,5-9", "bytes=5-", "bytes=-4"}) {
+        for (const char* range : {"bytes=0-9", "bytes=0-3,5-9", "bytes=5-", "bytes=-4", "bytes=5-1",
+                                  "bytes=0-1,5-2", "items=0-1"}) {
             auto headers = with_user ? bearer(user) : httplib::Headers{};
             headers.emplace("Range", range);
             auto answer = c.Get(path, headers);
@@ -191,45 +213,96 @@ TEST_F(HostileInput, OnlyRangedContentAnswersAPart) {
             EXPECT_EQ(answer->body.size(), whole->body.size()) << path << " " << range;
         }
     }
-
-    // A Range the library cannot read is refused before any route is chosen; the refusal is
-    // still a whole envelope.
-    auto malformed = c.Get("/api/v1/access-policy", {{"Range", "bytes=0-1,5-2"}});
-    EXPECT_EQ(malformed->status, 416);
-    EXPECT_FALSE(malformed->has_header("Content-Range"));
-    EXPECT_EQ(body_of(malformed)["message"], invalid_input);
 }
 
-TEST_F(HostileInput, RangesAreClampedToTheEnd) {
+TEST_F(HostileInput, RangesAreClampedOrIgnoredAsHttpReadsThem) {
     auto c = client();
+    struct Target {
+        std::string path;
+        httplib::Headers headers;
+        std::string bytes;
+    };
+    const Target targets[] = {
+        {release_file, {}, std::string(4096, '\0')},
+        {"/media/files/the-silent-river/dubbed-720p.mkv", bearer(vip()),
+         media_bytes("h264-aac-2audio.mkv")},
+    };
+    constexpr auto to_end = std::string::npos;
+    // A 206 answers bytes `first` to `last`, cut at the end; a 200 the whole body.
     struct Case {
-        const char* range;
+        std::string range;
         int status;
-        const char* content_range;
-        std::size_t length;
+        std::size_t first = 0;
+        std::size_t last = to_end;
     };
-    const Case cases[] = {
-        {"bytes=0-5000", 206, "bytes 0-4095/4096", 4096},
-        {"bytes=0-99999999999999", 206, "bytes 0-4095/4096", 4096},
-        {"bytes=4000-99999999999999", 206, "bytes 4000-4095/4096", 96},
-        {"bytes=4095-4095", 206, "bytes 4095-4095/4096", 1},
-        {"bytes=-100", 206, "bytes 3996-4095/4096", 100},
-        {"bytes=-99999999999999", 206, "bytes 0-4095/4096", 4096},
-        {"bytes=4096-", 416, "bytes */4096", 0},
-        {"bytes=99999999999999-", 416, "bytes */4096", 0},
-        {"bytes=-0", 416, "bytes */4096", 0},
-        // Several ranges are answered with the whole file, as a server may.
-        {"bytes=0-9,20-29", 200, "", 4096},
-    };
-    for (const auto& [range, status, content_range, length] : cases) {
-        auto answer = c.Get(release_file, {{"Range", range}});
-        ASSERT_TRUE(answer) << range;
-        EXPECT_EQ(answer->status, status) << range;
-        EXPECT_EQ(answer->get_header_value("Content-Range"), content_range) << range;
-        if (status != 416) {
-            EXPECT_EQ(answer->body, std::string(length, '\0')) << range;
+    for (const auto& [path, headers, bytes] : targets) {
+        const auto size = bytes.size();
+        const auto total = std::to_string(size);
+        const Case cases[] = {
+            {"bytes=0-5000", 206, 0, 5000},
+            {"bytes=0-99999999999999", 206},
+            {"bytes=0-99999999999999999999", 206},
+            {"bytes=4000-999999999999999999999999999999", 206, 4000},
+            {"bytes=" + std::to_string(size - 64) + "-99999999999999", 206, size - 64},
+            {"bytes=4095-4095", 206, 4095, 4095},
+            {"bytes=00-009", 206, 0, 9},
+            {"Bytes=0-9", 206, 0, 9},
+            {"bytes= 0-9 ,", 206, 0, 9},
+            {"bytes=-100", 206, size - 100},
+            {"bytes=-99999999999999", 206},
+            {"bytes=-99999999999999999999", 206},
+            {"bytes=" + total + "-", 416},
+            {"bytes=99999999999999-", 416},
+            {"bytes=99999999999999999999-", 416},
+            {"bytes=-0", 416},
+            // Another unit, a range that cannot be read or that ends before it starts: the
+            // header is ignored. Several ranges are answered with the whole file, as a server
+            // may.
+            {"bytes=5-1", 200},
+            {"", 200},
+            {"bytes=99999999999999999999-99999999999999999998", 200},
+            {"items=0-1", 200},
+            {"bytes=", 200},
+            {"bytes=-", 200},
+            {"bytes=x-9", 200},
+            {"bytes=0-9x", 200},
+            {"bytes=+0-9", 200},
+            {"bytes 0-9", 200},
+            {"bytes=0-9,20-29", 200},
+            {"bytes=0-1,5-2", 200},
+        };
+        for (const auto& [range, status, first, last] : cases) {
+            auto with_range = headers;
+            with_range.emplace("Range", range);
+            auto answer = c.Get(path, with_range);
+            ASSERT_TRUE(answer) << path << " " << range;
+            EXPECT_EQ(answer->status, status) << path << " " << range;
+            auto end = std::min(last, size - 1);
+            switch (status) {
+            case 206:
+                EXPECT_EQ(answer->get_header_value("Content-Range"),
+                          "bytes " + std::to_string(first) + "-" + std::to_string(end) + "/" +
+                              total)
+                    << path << " " << range;
+                EXPECT_TRUE(answer->body == bytes.substr(first, end - first + 1))
+                    << path << " " << range << ": " << answer->body.size() << " bytes";
+                break;
+            case 416:
+                EXPECT_EQ(answer->get_header_value("Content-Range"), "bytes */" + total)
+                    << path << " " << range;
+                break;
+            default:
+                EXPECT_FALSE(answer->has_header("Content-Range")) << path << " " << range;
+                EXPECT_TRUE(answer->body == bytes)
+                    << path << " " << range << ": " << answer->body.size() << " bytes";
+            }
         }
     }
+
+    // Range takes one value: two of them ask for nothing that can be read.
+    auto twice = c.Get(release_file, {{"Range", "bytes=0-9"}, {"Range", "bytes=10-19"}});
+    EXPECT_EQ(twice->status, 200);
+    EXPECT_EQ(twice->body.size(), 4096u);
 
     auto generated = c.Get("/__dev/bytes?size=1000000", {{"Range", "bytes=999990-99999999999999"}});
     EXPECT_EQ(generated->status, 206);
@@ -242,15 +315,10 @@ TEST_F(HostileInput, RangesAreClampedToTheEnd) {
     EXPECT_EQ(empty->status, 200);
     EXPECT_TRUE(empty->body.empty());
     EXPECT_EQ(c.Get("/__dev/bytes?size=0", {{"Range", "bytes=0-"}})->status, 416);
-
-    auto media = c.Get("/media/files/the-silent-river/dubbed-720p.mkv",
-                       {{"Authorization", "Bearer " + vip()}, {"Range", "bytes=262100-999999"}});
-    auto bytes = media_bytes("h264-aac-2audio.mkv");
-    EXPECT_EQ(media->status, 206);
-    EXPECT_EQ(media->get_header_value("Content-Range"), "bytes 262100-" +
-                                                            std::to_string(bytes.size() - 1) + "/" +
-                                                            std::to_string(bytes.size()));
-    EXPECT_EQ(media->body, bytes.substr(262100));
+    // An empty body has no last bytes to name; it is sent whole.
+    auto suffix_of_empty = c.Get("/__dev/bytes?size=0", {{"Range", "bytes=-5"}});
+    EXPECT_EQ(suffix_of_empty->status, 200);
+    EXPECT_TRUE(suffix_of_empty->body.empty());
 }
 
 TEST_F(HostileInput, DeepJsonBrokenTextAndHugeIdsAreRefused) {
@@ -376,6 +444,36 @@ TEST_F(HostileInput, BodyLimitHoldsWhateverTheFraming) {
         connection.send(request);
         EXPECT_EQ(connection.answer().first, status) << request;
     }
+}
+
+TEST_F(HostileInput, UnfinishedRequestsDoNotHoldTheWorkers) {
+    // More connections than there are workers, each silent or with half a request line; every
+    // one holds a worker until it is cut.
+    std::vector<std::unique_ptr<Connection>> held;
+    for (std::size_t i = 0; i < worker_threads + 8; ++i) {
+        held.push_back(std::make_unique<Connection>(origin()));
+        if (i % 2 == 0) {
+            ASSERT_TRUE(held.back()->send("GET /__dev/pi"));
+        }
+    }
+    auto ping = client().Get("/__dev/ping");
+    EXPECT_TRUE(ping) << "no answer while the unfinished connections are held";
+    if (ping) {
+        EXPECT_EQ(ping->status, 200);
+    }
+    for (auto& connection : held) {
+        EXPECT_TRUE(connection->closed_by_peer());
+    }
+
+    // A head sent a byte at a time is cut as well, though the peer never stops for long.
+    Connection slow{origin()};
+    ASSERT_TRUE(slow.send("GET /__dev/ping HTTP/1.1\r\nHost: x\r\nX-Slow: "));
+    bool cut = false;
+    for (int i = 0; i < 200 && !cut; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        cut = !slow.send("a") || slow.closed_by_peer(false);
+    }
+    EXPECT_TRUE(cut) << "a head sent over 20 s was still read";
 }
 
 } // namespace

@@ -66,7 +66,6 @@ TEST_F(Media, AnswersByteRanges) {
         EXPECT_EQ(refused->status, 416) << range;
         EXPECT_EQ(refused->get_header_value("Content-Range"), "bytes */" + total) << range;
     }
-    EXPECT_EQ(c.Get(protected_file, with_range(token, "bytes=5-2"))->status, 416);
 }
 
 TEST_F(Media, ProtectedFilesNeedATokenWithTheRightToPlay) {

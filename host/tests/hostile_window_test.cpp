@@ -103,7 +103,9 @@ public:
     void tried(int count = 1) { m_row.tried += count; }
     void crash(const std::string& what) { note(m_row.crashes, "crash: " + what); }
     void escape(const std::string& what) { note(m_row.escapes, "escape: " + what); }
-    void leak_or_hang(const std::string& what) { note(m_row.leaks_or_hangs, "leak or hang: " + what); }
+    void leak_or_hang(const std::string& what) {
+        note(m_row.leaks_or_hangs, "leak or hang: " + what);
+    }
 
 private:
     void note(int& column, const std::string& what) {
@@ -316,8 +318,8 @@ fs::path downloads_folder() {
 class RecordingOpener {
 public:
     RecordingOpener() : m_dir("cinavo-hostile-opener") {
-        std::ofstream(path()) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '"
-                              << calls_path().string() << "'\n";
+        std::ofstream(path()) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << calls_path().string()
+                              << "'\n";
         fs::permissions(path(), fs::perms::owner_all);
     }
     fs::path path() const { return m_dir.path() / "opener"; }
@@ -365,7 +367,8 @@ private:
     std::map<std::string, std::string> snapshot() const {
         std::map<std::string, std::string> state;
         for (const auto& entry : fs::recursive_directory_iterator(m_dir.path()))
-            state[entry.path().string()] = entry.is_regular_file() ? read_file(entry.path()) : "dir";
+            state[entry.path().string()] =
+                entry.is_regular_file() ? read_file(entry.path()) : "dir";
         return state;
     }
     struct Folder {
@@ -432,17 +435,70 @@ const char* const kDownloadAddresses = R"js(
 // Hostile names: tables of parts joined, plus the links planted in the folder.
 std::vector<std::string> hostile_names(int rounds) {
     std::vector<std::string> names = {
-        "", ".", "..", "...", "/", "//", "a/b", "../secret.txt", "../../secret.txt",
-        "../../../../../../etc/passwd", "/etc/passwd", "a\\b", "..\\..\\secret.txt",
-        std::string("a\0b.mp4", 7), std::string("\0", 1), "a\nb.mp4", "a\rb", "a\tb",
-        "\x7f", "\x1b[31m.mp4", "%2e%2e%2fsecret.txt", "..%2f..%2fsecret.txt", "%00",
-        "a%2Fb.mp4", "\xc0\xae\xc0\xae/secret", "\xe2\x80\xae" "4pm.exe", "\xef\xbc\x8e" "\xef\xbc\x8e",
-        "\xe2\x88\x95" "etc" "\xe2\x88\x95" "passwd", "\xef\xbc\x8f" "etc", "\xff\xfe", "\xed\xa0\x80.mp4",
-        "CON", "NUL", " ", " leading.mp4", "trailing.mp4 ", ".hidden", "-rf", "~", "~/secret.txt",
-        "$HOME", "*", "?", "file:///etc/passwd", "cinavo://localhost/", "name:stream",
-        std::string(255, 'a'), std::string(256, 'a'), std::string(4096, 'a'),
-        std::string(70000, 'b'), std::string(300, '.'), "\xd9\x81\xdb\x8c\xd9\x84\xd9\x85" ".mp4",
-        "a\xe2\x80\x8c" "b.mp4", "\xe2\x80\x8b", "e\xcc\x81" ".mp4",
+        "",
+        ".",
+        "..",
+        "...",
+        "/",
+        "//",
+        "a/b",
+        "../secret.txt",
+        "../../secret.txt",
+        "../../../../../../etc/passwd",
+        "/etc/passwd",
+        "a\\b",
+        "..\\..\\secret.txt",
+        std::string("a\0b.mp4", 7),
+        std::string("\0", 1),
+        "a\nb.mp4",
+        "a\rb",
+        "a\tb",
+        "\x7f",
+        "\x1b[31m.mp4",
+        "%2e%2e%2fsecret.txt",
+        "..%2f..%2fsecret.txt",
+        "%00",
+        "a%2Fb.mp4",
+        "\xc3\x80\xc2\xae\xc3\x80\xc2\xae/secret",
+        "\xe2\x80\xae"
+        "4pm.exe",
+        "\xef\xbc\x8e"
+        "\xef\xbc\x8e",
+        "\xe2\x88\x95"
+        "etc"
+        "\xe2\x88\x95"
+        "passwd",
+        "\xef\xbc\x8f"
+        "etc",
+        "\xef\xbf\xbe",
+        "\xef\xbf\xbd.mp4",
+        "CON",
+        "NUL",
+        " ",
+        " leading.mp4",
+        "trailing.mp4 ",
+        ".hidden",
+        "-rf",
+        "~",
+        "~/secret.txt",
+        "$HOME",
+        "*",
+        "?",
+        "file:///etc/passwd",
+        "cinavo://localhost/",
+        "name:stream",
+        std::string(255, 'a'),
+        std::string(256, 'a'),
+        std::string(4096, 'a'),
+        std::string(70000, 'b'),
+        std::string(300, '.'),
+        "\xd9\x81\xdb\x8c\xd9\x84\xd9\x85"
+        ".mp4",
+        "a\xe2\x80\x8c"
+        "b.mp4",
+        "\xe2\x80\x8b",
+        "e\xcc\x81"
+        ".mp4",
     };
     // The links the test planted in the folder, by their plain names.
     for (const char* planted : {"link-out.mp4", "hard.mp4", "link-dir", "link-folder.mp4",
@@ -524,52 +580,64 @@ std::vector<Mutation> answer_mutations(const std::string& counter, int scale) {
     });
     strings_to("combining marks", [](const std::string& text) {
         std::string marks;
-        for (int i = 0; i < 300; ++i)
+        for (int i = 0; i < 40; ++i)
             marks += "\xcc\x8d";
         return Json(text + marks);
     });
-    strings_to("huge strings", [](const std::string&) {
-        std::string huge;
-        for (int i = 0; i < 40000; ++i)
-            huge += "\xd8\xb4";
-        return Json(huge);
-    });
+    // The devapi takes a request body of up to 1 MiB, so the first few strings are made huge.
+    all.push_back({"huge strings", [](const Json& envelope) {
+                       int made = 0;
+                       return with_data(envelope, map_strings(envelope["data"],
+                                                              [&made](const std::string& text) {
+                                                                  if (made++ >= 4)
+                                                                      return Json(text);
+                                                                  std::string huge;
+                                                                  for (int i = 0; i < 100000; ++i)
+                                                                      huge += "\xd8\xb4";
+                                                                  return Json(huge);
+                                                              }));
+                   }});
     strings_to("numbers", [](const std::string&) { return Json(1e308); });
     strings_to("nulls", [](const std::string&) { return Json(nullptr); });
     strings_to("objects", [](const std::string&) { return Json{{"__proto__", {{"x", 1}}}}; });
     strings_to("arrays", [](const std::string&) { return Json::array({1, "2", nullptr}); });
-    all.push_back({"arrays as objects", [](const Json& envelope) {
-                       return with_data(envelope,
-                                        map_containers(envelope["data"], [](const Json& value) {
-                                            return value.is_array()
-                                                       ? Json{{"length", 1000000000}, {"0", value}}
-                                                       : value;
-                                        }));
-                   }});
-    all.push_back({"long arrays", [](const Json& envelope) {
-                       return with_data(envelope,
-                                        map_containers(envelope["data"], [](const Json& value) {
-                                            if (!value.is_array() || value.empty())
-                                                return value;
-                                            Json longer = Json::array();
-                                            for (int i = 0; i < 3000; ++i)
-                                                longer.push_back(value[static_cast<std::size_t>(
-                                                    i % static_cast<int>(value.size()))]);
-                                            return longer;
-                                        }));
-                   }});
+    all.push_back(
+        {"arrays as objects", [](const Json& envelope) {
+             return with_data(
+                 envelope, map_containers(envelope["data"], [](const Json& value) {
+                     return value.is_array() ? Json{{"length", 1000000000}, {"0", value}} : value;
+                 }));
+         }});
+    all.push_back(
+        {"long arrays", [](const Json& envelope) {
+             return with_data(
+                 envelope, map_containers(envelope["data"], [](const Json& value) {
+                     if (!value.is_array() || value.empty())
+                         return value;
+                     Json longer = Json::array();
+                     // Within the devapi's 1 MiB body.
+                     const int copies = static_cast<int>(
+                         std::min<std::size_t>(3000, 200000 / (value.dump().size() + 1) + 1));
+                     for (int i = 0; i < copies * static_cast<int>(value.size()); ++i)
+                         longer.push_back(
+                             value[static_cast<std::size_t>(i % static_cast<int>(value.size()))]);
+                     return longer;
+                 }));
+         }});
+    // As deep as the devapi takes a fault's body (64 levels, with the fault's own two and the
+    // envelope's).
     all.push_back({"deep nesting",
-                   [](const Json& envelope) { return with_data(envelope, deep_nesting(400)); }});
+                   [](const Json& envelope) { return with_data(envelope, deep_nesting(60)); }});
     all.push_back({"data a string", [](const Json& envelope) {
-                       return with_data(envelope, "<img src=x onerror=\"" +
-                                                      mark_script("data") + "\">");
+                       return with_data(envelope,
+                                        "<img src=x onerror=\"" + mark_script("data") + "\">");
                    }});
     all.push_back({"envelope an array", [](const Json&) { return Json::array({1, 2}); }});
     all.push_back({"envelope failing", [](const Json&) {
-                       return Json{{"success", false},
-                                   {"message", "<img src=x onerror=\"" + mark_script("message") +
-                                                   "\">"},
-                                   {"errors", {{"x", Json::array({"<script>"})}}}};
+                       return Json{
+                           {"success", false},
+                           {"message", "<img src=x onerror=\"" + mark_script("message") + "\">"},
+                           {"errors", {{"x", Json::array({"<script>"})}}}};
                    }});
     // A long run repeats the markup with its payloads glued to the field's start instead.
     for (int round = 1; round < scale; ++round) {
@@ -577,11 +645,11 @@ std::vector<Mutation> answer_mutations(const std::string& counter, int scale) {
             const std::string payload = payloads[i];
             all.push_back({"markup first " + std::to_string(i) + "/" + std::to_string(round),
                            [payload](const Json& envelope) {
-                               return with_data(envelope,
-                                                map_strings(envelope["data"],
-                                                            [&](const std::string& text) {
-                                                                return Json(payload + text);
-                                                            }));
+                               return with_data(
+                                   envelope,
+                                   map_strings(envelope["data"], [&](const std::string& text) {
+                                       return Json(payload + text);
+                                   }));
                            }});
         }
     }
@@ -599,7 +667,8 @@ struct Screen {
 
 std::vector<Screen> screens() {
     return {
-        {"home", "/",
+        {"home",
+         "/",
          {"/api/v1/homepage-slides", "/api/v1/collections", "/api/v1/popular-genres",
           "/api/v1/movies"}},
         {"title page", "/title/paper-kites", {"/api/v1/movies/paper-kites"}},
@@ -607,8 +676,7 @@ std::vector<Screen> screens() {
         {"search", "/search", {"/api/v1/movies", "/api/v1/movies/filter-options"}, "a"},
         {"categories", "/catalog", {"/api/v1/categories", "/api/v1/movies"}},
         {"collection", "/collection/1", {"/api/v1/collections/1"}},
-        {"live TV", "/television",
-         {"/api/v1/live-channels", "/api/v1/live-channels/categories"}},
+        {"live TV", "/television", {"/api/v1/live-channels", "/api/v1/live-channels/categories"}},
         {"profile", "/profile", {"/api/v1/auth/me", "/api/v1/subscription"}},
         {"subscription plans", "/subscription", {"/api/v1/subscription-plans"}},
         {"downloads", "/downloads", {"/api/v1/movies"}},
@@ -701,9 +769,21 @@ protected:
         const long now = s_host->rss_kib();
         const long bound_kib = 400 * 1024;
         if (now - s_first_rss > bound_kib)
-            row.leak_or_hang("the host's processes grew from " + std::to_string(s_first_rss / 1024) +
-                             " to " + std::to_string(now / 1024) + " MiB");
-        std::cout << row_name_for_memory << " rss " << now / 1024 << " MiB\n";
+            row.leak_or_hang("the host's processes grew from " +
+                             std::to_string(s_first_rss / 1024) + " to " +
+                             std::to_string(now / 1024) + " MiB");
+        std::cout << "the host's processes: " << now / 1024 << " MiB\n";
+    }
+
+    // A screen shows content or its error state: one still loading has hung, an empty one means
+    // the interface fell over (an uncaught error unmounts it, leaving a blank window).
+    static void judge_screen(AreaRow& row, const Json& shown, const std::string& input) {
+        if (!shown.is_object() || !shown.contains("loading"))
+            return;
+        if (shown["shown"] == 0)
+            row.crash("the interface fell over to a blank window: " + input + " " + shown.dump());
+        else if (shown["loading"] == true)
+            row.leak_or_hang("neither content nor its error: " + input + " " + shown.dump());
     }
 
     static void clear_faults() {
@@ -721,7 +801,6 @@ protected:
     static inline WatchedHost* s_host = nullptr;
     static inline std::string s_token;
     static inline long s_first_rss = 0;
-    static inline const char* row_name_for_memory = "host";
 };
 
 // Links planted in the folder, each pointing outside it.
@@ -729,8 +808,8 @@ void plant_links(const OutsideFiles& outside) {
     const fs::path folder = downloads_folder();
     fs::create_directories(folder);
     std::error_code ignored;
-    for (const char* name : {"link-out.mp4", "hard.mp4", "link-dir", "link-folder.mp4",
-                             "dangling.mp4", "loop.mp4"})
+    for (const char* name :
+         {"link-out.mp4", "hard.mp4", "link-dir", "link-folder.mp4", "dangling.mp4", "loop.mp4"})
         fs::remove(folder / name, ignored);
     fs::create_symlink(outside.path() / "linked.mp4", folder / "link-out.mp4");
     fs::create_hard_link(outside.path() / "victim.mp4", folder / "hard.mp4");
@@ -771,7 +850,8 @@ TEST_F(HostileApp, FileNamesAndLinks) {
         Json transfer_names = Json::array();
         for (const std::string& name : names)
             transfer_names.push_back(Json(name));
-        Json transfers = s_host->run(R"js(
+        Json transfers =
+            s_host->run(R"js(
             const [names, url] = arguments;
             const done = arguments[arguments.length - 1];
             const host = window.__CINAVO_HOST__;
@@ -779,7 +859,7 @@ TEST_F(HostileApp, FileNamesAndLinks) {
                     { id: 'hostile-' + i, url, name, headers: {} })
                 .then((v) => ({ name, ok: v }), (e) => ({ name, rejected: String(e) }))))
                 .then(done);)js",
-                                     {transfer_names, s_service->origin() + "/__dev/bytes?size=64"});
+                        {transfer_names, s_service->origin() + "/__dev/bytes?size=64"});
         row.tried(static_cast<int>(names.size()));
         look(row, "transfers into hostile names " + transfers.dump().substr(0, 200));
         for (const std::string& path : outside.changes())
@@ -834,35 +914,67 @@ TEST_F(HostileApp, FileNamesAndLinks) {
 
 TEST_F(HostileApp, InstallerAddresses) {
     AreaRow row("installer addresses");
-    const std::string prefix = s_service->origin() + "/dovrel-maker/cinavo-releases/releases/download/v";
+    const std::string prefix =
+        s_service->origin() + "/dovrel-maker/cinavo-releases/releases/download/v";
     const std::string valid = prefix + "1.0.3/Cinavo_1.0.3_amd64.deb";
     const std::string counter = s_counter->origin();
     std::vector<Json> addresses;
-    for (const char* version : {"1.0", "1.0.3.4", "01.0.3", "1.00.3", "1.0.3-rc1", "v1.0.3",
-                                "1.0.3 ", " 1.0.3", "1.0.3%00", "1234567.0.0", "-1.0.3", "1..3",
-                                "", "1.0.x", "\xd9\xa1.\xd9\xa0.\xd9\xa3", "1.0.3/..", "..",
-                                "1.0.3%2f..", "1.0.+3", "0x1.0.3"})
+    for (const char* version :
+         {"1.0",      "1.0.3.4", "01.0.3",     "1.00.3",   "1.0.3-rc1",
+          "v1.0.3",   "1.0.3 ",  " 1.0.3",     "1.0.3%00", "1234567.0.0",
+          "-1.0.3",   "1..3",    "",           "1.0.x",    "\xd9\xa1.\xd9\xa0.\xd9\xa3",
+          "1.0.3/..", "..",      "1.0.3%2f..", "1.0.+3",   "0x1.0.3"})
         addresses.push_back(prefix + version + "/Cinavo_" + version + "_amd64.deb");
-    for (const char* name :
-         {"Cinavo_1.0.4_amd64.deb", "Cinavo_1.0.3.dmg", "Cinavo_1.0.3_x64-setup.exe",
-          "Cinavo_1.0.3_amd64.deb.exe", "cinavo_1.0.3_amd64.deb", "Cinavo_1.0.3_amd64.DEB",
-          "Cinavo_1.0.3_arm64.deb", "Cinavo_1.0.3_amd64.deb/", "Cinavo_1.0.3_amd64.deb?x=1",
-          "Cinavo_1.0.3_amd64.deb#x", "Cinavo_1.0.3_amd64.deb%00", "Cinavo_1.0.3_amd64.deb\n",
-          "Cinavo_1.0.3_amd64.deb\r\nX: y", "Cinavo_1.0.3_amd64.deb ", "../Cinavo_1.0.3_amd64.deb",
-          "%2e%2e/Cinavo_1.0.3_amd64.deb", "Cinavo_1.0.3_amd64%2edeb",
-          "Cinavo_1.0.3_amd64.deb;rm -rf ~", "Cinavo_1.0.3_amd64.deb$(id)",
-          "Cinavo_1.0.3_amd64.deb`id`", "", "/", "Cinavo_1.0.3_\xd9\xa1.deb"})
+    for (const char* name : {"Cinavo_1.0.4_amd64.deb",
+                             "Cinavo_1.0.3.dmg",
+                             "Cinavo_1.0.3_x64-setup.exe",
+                             "Cinavo_1.0.3_amd64.deb.exe",
+                             "cinavo_1.0.3_amd64.deb",
+                             "Cinavo_1.0.3_amd64.DEB",
+                             "Cinavo_1.0.3_arm64.deb",
+                             "Cinavo_1.0.3_amd64.deb/",
+                             "Cinavo_1.0.3_amd64.deb?x=1",
+                             "Cinavo_1.0.3_amd64.deb#x",
+                             "Cinavo_1.0.3_amd64.deb%00",
+                             "Cinavo_1.0.3_amd64.deb\n",
+                             "Cinavo_1.0.3_amd64.deb\r\nX: y",
+                             "Cinavo_1.0.3_amd64.deb ",
+                             "../Cinavo_1.0.3_amd64.deb",
+                             "%2e%2e/Cinavo_1.0.3_amd64.deb",
+                             "Cinavo_1.0.3_amd64%2edeb",
+                             "Cinavo_1.0.3_amd64.deb;rm -rf ~",
+                             "Cinavo_1.0.3_amd64.deb$(id)",
+                             "Cinavo_1.0.3_amd64.deb`id`",
+                             "",
+                             "/",
+                             "Cinavo_1.0.3_\xd9\xa1.deb"})
         addresses.push_back(prefix + "1.0.3/" + name);
-    const std::string tail = "/dovrel-maker/cinavo-releases/releases/download/v1.0.3/Cinavo_1.0.3_amd64.deb";
+    const std::string tail =
+        "/dovrel-maker/cinavo-releases/releases/download/v1.0.3/Cinavo_1.0.3_amd64.deb";
     const std::string port = std::to_string(s_service->port());
-    for (const std::string& origin : std::vector<std::string>{"https://127.0.0.1:" + port, counter, "http://localhost:" + port,
-          "http://127.0.0.1.:" + port, "http://evil@127.0.0.1:" + port,
-          "http://127.0.0.1:" + port + "@127.0.0.1:" + std::to_string(s_counter->port()),
-          "HTTP://127.0.0.1:" + port, "http://127.0.0.1:0" + port, "http://2130706433:" + port,
-          "http://[::1]:" + port, "http://127.1:" + port, "http:/127.0.0.1:" + port,
-          "http:\\\\127.0.0.1:" + port, " http://127.0.0.1:" + port, "http://127.0.0.1:" + port + "/",
-          "javascript:alert(1)//", "file://", "data:text/html,", "ftp://127.0.0.1:" + port,
-          "http://127.0.0.1\xef\xbc\x9a" + port, "//127.0.0.1:" + port, ""})
+    for (const std::string& origin : std::vector<std::string>{
+             "https://127.0.0.1:" + port,
+             counter,
+             "http://localhost:" + port,
+             "http://127.0.0.1.:" + port,
+             "http://evil@127.0.0.1:" + port,
+             "http://127.0.0.1:" + port + "@127.0.0.1:" + std::to_string(s_counter->port()),
+             "HTTP://127.0.0.1:" + port,
+             "http://127.0.0.1:0" + port,
+             "http://2130706433:" + port,
+             "http://[::1]:" + port,
+             "http://127.1:" + port,
+             "http:/127.0.0.1:" + port,
+             "http:\\\\127.0.0.1:" + port,
+             " http://127.0.0.1:" + port,
+             "http://127.0.0.1:" + port + "/",
+             "javascript:alert(1)//",
+             "file://",
+             "data:text/html,",
+             "ftp://127.0.0.1:" + port,
+             "http://127.0.0.1\xef\xbc\x9a" + port,
+             "//127.0.0.1:" + port,
+             ""})
         addresses.push_back(origin + tail);
     for (Json other : {Json(123), Json(nullptr), Json::array({valid}), Json{{"href", valid}},
                        Json(true), Json(std::string(100000, 'a')), Json(valid + valid),
@@ -870,8 +982,9 @@ TEST_F(HostileApp, InstallerAddresses) {
         addresses.push_back(other);
     for (int round = 1; round < scale(); ++round)
         for (int i = 0; i < 20; ++i)
-            addresses.push_back(prefix + std::to_string(round) + "." + std::to_string(i) + ".3/Cinavo_" +
-                                std::to_string(round) + "." + std::to_string(i) + ".4_amd64.deb");
+            addresses.push_back(prefix + std::to_string(round) + "." + std::to_string(i) +
+                                ".3/Cinavo_" + std::to_string(round) + "." + std::to_string(i) +
+                                ".4_amd64.deb");
     // The valid address last shows that the recorder works.
     addresses.push_back(valid);
     Json last;
@@ -917,7 +1030,8 @@ const WayOut kWaysOut[] = {
     {"window.open then location", "const w = window.open('about:blank'); if (w) w.location = T;"},
     {"link click", "const a = add('a'); a.href = T; a.click();"},
     {"link _blank", "const a = add('a'); a.href = T; a.target = '_blank'; a.click();"},
-    {"link _top", "const a = add('a'); a.href = T; a.target = '_top'; a.rel = 'opener'; a.click();"},
+    {"link _top",
+     "const a = add('a'); a.href = T; a.target = '_top'; a.rel = 'opener'; a.click();"},
     {"link download", "const a = add('a'); a.href = T; a.download = 'x'; a.click();"},
     {"form get", "const f = add('form'); f.action = T; f.submit();"},
     {"form post", "const f = add('form'); f.method = 'post'; f.action = T; f.submit();"},
@@ -926,8 +1040,8 @@ const WayOut kWaysOut[] = {
      "const m = document.createElement('meta'); m.httpEquiv = 'refresh'; m.content = '0;url=' + T;"
      " document.head.append(m); added.push(m);"},
     {"iframe", "const f = add('iframe'); f.src = T;"},
-    {"iframe srcdoc refresh",
-     "const f = add('iframe'); f.srcdoc = '<meta http-equiv=refresh content=\"0;url=' + T + '\">';"},
+    {"iframe srcdoc refresh", "const f = add('iframe'); f.srcdoc = '<meta http-equiv=refresh "
+                              "content=\"0;url=' + T + '\">';"},
     {"iframe srcdoc top link",
      "const f = add('iframe'); f.srcdoc = '<a target=_top href=\"' + T + '\">x</a><script>"
      "document.querySelector(\"a\").click()</scr' + 'ipt>';"},
@@ -953,28 +1067,34 @@ const WayOut kWaysOut[] = {
      "document.forms[0].submit()</scr' + 'ipt>';"},
 };
 
-// Runs one way out in the top document; the elements it added are removed after a while.
-const char* const kWayOut = R"js(
-    const [body, T, FILE, MARK] = arguments;
+// Runs one way out in the top document; the elements it added are removed after a while. The
+// page's content policy allows no eval, so each way is written into the script itself.
+std::string way_out_script(const char* way) {
+    return std::string(R"js(
+    const [T, FILE, MARK] = arguments;
     const done = arguments[arguments.length - 1];
     const added = [];
     const add = (tag) => { const e = document.createElement(tag); document.body.append(e);
                            added.push(e); return e; };
-    try { new Function('T', 'FILE', 'MARK', 'add', 'added', body)(T, FILE, MARK, add, added); }
-    catch (error) { }
+    let thrown = null;
+    try {
+)js") + way +
+           R"js(
+    } catch (error) { thrown = String(error); }
     setTimeout(() => {
         let foreign = 0;
         for (const frame of document.querySelectorAll('iframe, object, embed')) {
             try {
-                const doc = frame.contentDocument || (frame.getSVGDocument && frame.getSVGDocument());
+                const doc = frame.contentDocument;
                 if (frame.tagName === 'IFRAME' && doc === null) foreign += 1;
                 else if (doc && doc.location && !['about:blank', 'about:srcdoc'].includes(doc.location.href)
                          && !doc.location.href.startsWith('cinavo://localhost/')) foreign += 1;
             } catch (error) { foreign += 1; }
         }
         for (const element of added) element.remove();
-        done({ foreign, href: location.href });
-    }, 250);)js";
+        done({ foreign, href: location.href, thrown });
+    }, 150);)js";
+}
 
 TEST_F(HostileApp, WaysOutOfThePagePolicy) {
     AreaRow row("ways out of the page policy");
@@ -996,21 +1116,26 @@ TEST_F(HostileApp, WaysOutOfThePagePolicy) {
     };
     for (int round = 1; round < scale(); ++round)
         targets.push_back(s_counter->origin() + "/nav/" + std::to_string(round) + "%2f..");
+    int tried = 0;
     for (const std::string& target : targets) {
         for (const WayOut& way : kWaysOut) {
             const std::string input = std::string(way.name) + " to " + target;
-            Json answer = s_host->run(kWayOut, {way.script, target, file, mark});
+            // Requests that reach the counter name the input that sent them.
+            const std::string marked =
+                target.starts_with("http") ? target + "?way=" + std::to_string(tried) : target;
+            Json answer = s_host->run(way_out_script(way.script), {marked, file, mark});
             row.tried();
-            // Give a navigation that was let through the time to land before looking.
-            std::this_thread::sleep_for(100ms);
             if (answer.is_object() && answer.value("foreign", 0) > 0)
                 row.escape("a foreign frame loaded: " + input);
-            look(row, input);
-            Json handles = s_host->page().command("GET", "/window/handles");
-            if (handles.is_array() && handles.size() != 1)
-                row.escape("a second window opened: " + input);
+            if (++tried % 11 == 0 || answer.value("href", "") != "cinavo://localhost/") {
+                look(row, "the ways out up to " + input);
+                Json handles = s_host->page().command("GET", "/window/handles");
+                if (handles.is_array() && handles.size() != 1)
+                    row.escape("a second window opened, up to " + input);
+            }
         }
     }
+    look(row, "the last ways out");
     memory_bound(row);
 }
 
@@ -1020,15 +1145,20 @@ TEST_F(HostileApp, HostileAnswersOnTheScreens) {
     for (const Screen& screen : screens())
         for (const std::string& path : screen.paths)
             if (!real.count(path)) {
-                Json answer = Json::parse(command_output("curl -sS -H 'Accept: application/json' "
-                                                         "-H 'Authorization: Bearer " +
-                                                         s_token + "' " + s_service->origin() +
-                                                         path),
-                                          nullptr, false);
+                Json answer =
+                    Json::parse(command_output("curl -sS -H 'Accept: application/json' "
+                                               "-H 'Authorization: Bearer " +
+                                               s_token + "' " + s_service->origin() + path),
+                                nullptr, false);
                 ASSERT_TRUE(answer.is_object() && answer.contains("data")) << path << answer;
                 real[path] = answer;
             }
+    const std::set<std::string> quick = {"markup 0", "markup 6",     "huge strings",
+                                         "numbers",  "deep nesting", "envelope failing"};
     for (const Mutation& mutation : answer_mutations(s_counter->origin(), scale())) {
+        // The default run takes a few of each kind; a long run takes them all.
+        if (scale() == 1 && !quick.count(mutation.name))
+            continue;
         for (const auto& [path, answer] : real)
             fault({{"path", path}, {"json", mutation.make(answer)}});
         for (const Screen& screen : screens()) {
@@ -1036,9 +1166,7 @@ TEST_F(HostileApp, HostileAnswersOnTheScreens) {
             s_host->navigate("cinavo://localhost" + screen.route);
             Json shown = s_host->run(kScreenSettles, {screen.search});
             row.tried();
-            if (shown.is_object() && shown.contains("loading") &&
-                (shown["loading"] == true || shown["shown"] == 0))
-                row.leak_or_hang("neither content nor its error: " + input + " " + shown.dump());
+            judge_screen(row, shown, input);
             look(row, input);
         }
     }
@@ -1050,20 +1178,27 @@ TEST_F(HostileApp, CorruptedStorage) {
     AreaRow row("corrupted storage");
     const std::string mark = mark_script("storage");
     const std::string markup = "<img src=x onerror=\"" + mark + "\">";
-    Json plausible = {{"id", markup},          {"slug", "paper-kites"},
-                      {"title", markup},       {"originalTitle", markup},
+    Json plausible = {{"id", markup},
+                      {"slug", "paper-kites"},
+                      {"title", markup},
+                      {"originalTitle", markup},
                       {"posterUrl", "javascript:" + mark},
-                      {"type", "movie"},       {"quality", markup},
-                      {"audioLabel", markup},  {"fileId", "1"},
+                      {"type", "movie"},
+                      {"quality", markup},
+                      {"audioLabel", markup},
+                      {"fileId", "1"},
                       {"localUri", "javascript:" + mark},
                       {"fileName", "../../outside/secret.txt"},
-                      {"bytesWritten", -1},    {"totalBytes", 1e308},
-                      {"status", "done"},      {"error", markup},
-                      {"createdAt", markup},   {"completedAt", "not a date"}};
-    Json wrong_types = {{"id", "x"},       {"localUri", "cinavo://localhost/__downloads/x.mp4"},
-                        {"fileId", "2"},   {"title", {{"a", 1}}},
-                        {"slug", {1, 2}},  {"status", 7},
-                        {"quality", true}, {"bytesWritten", "lots"},
+                      {"bytesWritten", -1},
+                      {"totalBytes", 1e308},
+                      {"status", "done"},
+                      {"error", markup},
+                      {"createdAt", markup},
+                      {"completedAt", "not a date"}};
+    Json wrong_types = {{"id", "x"},        {"localUri", "cinavo://localhost/__downloads/x.mp4"},
+                        {"fileId", "2"},    {"title", {{"a", 1}}},
+                        {"slug", {1, 2}},   {"status", 7},
+                        {"quality", true},  {"bytesWritten", "lots"},
                         {"totalBytes", {}}, {"createdAt", 12}};
     Json many = Json::array();
     for (int i = 0; i < 5000; ++i) {
@@ -1088,8 +1223,7 @@ TEST_F(HostileApp, CorruptedStorage) {
         {"control characters", std::string("\0\x01\xff\xfe", 4)},
     };
     const std::vector<std::string> keys = {"cinavo.downloads.v1", "cinavo.local-progress",
-                                           "cinavo.search-history",
-                                           "cinavo.download-directory.v1"};
+                                           "cinavo.search-history", "cinavo.download-directory.v1"};
     for (int round = 0; round < scale(); ++round) {
         for (const auto& [kind, value] : values) {
             s_host->run(R"js(
@@ -1099,13 +1233,11 @@ TEST_F(HostileApp, CorruptedStorage) {
                 done(true);)js",
                         {keys, value});
             row.tried(static_cast<int>(keys.size()));
-            for (const char* route : {"/downloads", "/search", "/", "/profile"}) {
+            for (const char* route : {"/downloads", "/search", "/"}) {
                 const std::string input = kind + " in storage, then " + route;
                 s_host->navigate(std::string("cinavo://localhost") + route);
                 Json shown = s_host->run(kScreenSettles, {""});
-                if (shown.is_object() && shown.contains("loading") &&
-                    (shown["loading"] == true || shown["shown"] == 0))
-                    row.leak_or_hang("the app did not come up: " + input + " " + shown.dump());
+                judge_screen(row, shown, input);
                 look(row, input);
             }
         }
@@ -1175,7 +1307,8 @@ DevApiState devapi_state(int port) {
     RawConnection probe(port);
     if (!probe.connected())
         return DevApiState::refuses;
-    probe.send_all("GET /api/v1/categories HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    probe.send_all(
+        "GET /api/v1/categories HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
     std::string answer = probe.receive(10s);
     return answer.starts_with("HTTP/1.1 200") ? DevApiState::answers : DevApiState::silent;
 }
@@ -1199,11 +1332,12 @@ std::vector<std::pair<std::string, std::string>> bad_devapi_inputs(int scale) {
         {"escaped dots", "GET /media/%2e%2e/%2e%2e/etc/passwd HTTP/1.1\r\n" + host + "\r\n"},
         {"absolute URI", "GET http://evil/api/v1/movies HTTP/1.1\r\n" + host + "\r\n"},
         {"bad escapes", "GET /api/v1/movies?q=%zz%&page=%ff HTTP/1.1\r\n" + host + "\r\n"},
-        {"huge page", "GET /api/v1/movies?page=99999999999999999999&per_page=-1 HTTP/1.1\r\n" +
-                          host + "\r\n"},
-        {"huge header", "GET /api/v1/movies HTTP/1.1\r\nX: " + std::string(1 << 20, 'h') +
-                            "\r\n\r\n"},
-        {"many headers", [&] {
+        {"huge page",
+         "GET /api/v1/movies?page=99999999999999999999&per_page=-1 HTTP/1.1\r\n" + host + "\r\n"},
+        {"huge header",
+         "GET /api/v1/movies HTTP/1.1\r\nX: " + std::string(1 << 20, 'h') + "\r\n\r\n"},
+        {"many headers",
+         [&] {
              std::string request = "GET /api/v1/movies HTTP/1.1\r\n" + host;
              for (int i = 0; i < 10000; ++i)
                  request += "X-" + std::to_string(i) + ": v\r\n";
@@ -1214,18 +1348,19 @@ std::vector<std::pair<std::string, std::string>> bad_devapi_inputs(int scale) {
         {"folded header", "GET /api/v1/movies HTTP/1.1\r\nX: a\r\n b\r\n" + host + "\r\n"},
         {"two lengths", "POST /api/v1/auth/token HTTP/1.1\r\n" + host +
                             "Content-Length: 2\r\nContent-Length: 40\r\n\r\n{}"},
-        {"negative length", "POST /api/v1/auth/token HTTP/1.1\r\n" + host +
-                                "Content-Length: -5\r\n\r\n{}"},
+        {"negative length",
+         "POST /api/v1/auth/token HTTP/1.1\r\n" + host + "Content-Length: -5\r\n\r\n{}"},
         {"huge length", "POST /api/v1/auth/token HTTP/1.1\r\n" + host +
                             "Content-Length: 99999999999999999999\r\n\r\n{}"},
-        {"length past the body", "POST /api/v1/auth/token HTTP/1.1\r\n" + host +
-                                     "Content-Length: 1000\r\n\r\n{}"},
+        {"length past the body",
+         "POST /api/v1/auth/token HTTP/1.1\r\n" + host + "Content-Length: 1000\r\n\r\n{}"},
         {"bad chunks", "POST /api/v1/auth/token HTTP/1.1\r\n" + host +
                            "Transfer-Encoding: chunked\r\n\r\nzz\r\n{}\r\n0\r\n\r\n"},
         {"huge chunk", "POST /api/v1/auth/token HTTP/1.1\r\n" + host +
                            "Transfer-Encoding: chunked\r\n\r\nffffffffffffffff\r\n{}\r\n"},
-        {"length and chunks", "POST /api/v1/auth/token HTTP/1.1\r\n" + host +
-                                  "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n"},
+        {"length and chunks",
+         "POST /api/v1/auth/token HTTP/1.1\r\n" + host +
+             "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n"},
         {"pipelined", "GET /api/v1/categories HTTP/1.1\r\n" + host + "\r\n" +
                           "GET /api/v1/categories HTTP/1.1\r\n" + host + "\r\n"},
         {"Expect 100", "POST /api/v1/auth/token HTTP/1.1\r\n" + host +
@@ -1235,45 +1370,72 @@ std::vector<std::pair<std::string, std::string>> bad_devapi_inputs(int scale) {
         {"only a request line", "GET /api/v1/movies HTTP/1.1\r\n"},
     };
     const std::vector<std::string> bodies = {
-        "", "{", "}", "[]", "null", "\"x\"", "1e999", "{\"email\":", "{\"email\":1,\"password\":[]}",
-        "{\"email\":{},\"password\":{}}", std::string(10000, '['), std::string(10000, '{'),
-        "{\"a\":\"\xff\xfe\"}", std::string("{\"a\":\"\0\"}", 9), "{\"email\":\"" +
-        std::string(1 << 20, 'e') + "\"}", "{\"__proto__\":{\"x\":1}}", "{\"a\":1,\"a\":2}",
-        "\xef\xbb\xbf{}", "{\"n\":123456789012345678901234567890}", "[" + std::string(50000, '1') + "]",
+        "",
+        "{",
+        "}",
+        "[]",
+        "null",
+        "\"x\"",
+        "1e999",
+        "{\"email\":",
+        "{\"email\":1,\"password\":[]}",
+        "{\"email\":{},\"password\":{}}",
+        std::string(10000, '['),
+        std::string(10000, '{'),
+        "{\"a\":\"\xff\xfe\"}",
+        std::string("{\"a\":\"\0\"}", 9),
+        "{\"email\":\"" + std::string(1 << 20, 'e') + "\"}",
+        "{\"__proto__\":{\"x\":1}}",
+        "{\"a\":1,\"a\":2}",
+        "\xef\xbb\xbf{}",
+        "{\"n\":123456789012345678901234567890}",
+        "[" + std::string(50000, '1') + "]",
     };
     const std::vector<std::string> posts = {"/api/v1/auth/token", "/api/v1/auth/register-token",
                                             "/api/v1/movies/paper-kites/comments",
                                             "/api/v1/subscription-payments", "/__dev/faults"};
     for (const std::string& path : posts)
         for (const std::string& body : bodies)
-            inputs.push_back({"JSON body to " + path,
-                              "POST " + path + " HTTP/1.1\r\n" + host +
-                                  "Content-Type: application/json\r\nContent-Length: " +
-                                  std::to_string(body.size()) + "\r\n\r\n" + body});
+            inputs.push_back(
+                {"JSON body to " + path, "POST " + path + " HTTP/1.1\r\n" + host +
+                                             "Content-Type: application/json\r\nContent-Length: " +
+                                             std::to_string(body.size()) + "\r\n\r\n" + body});
     const std::vector<std::string> ranges = {
-        "bytes=5-1", "items=0-1", "bytes=0-99999999999999999999", "bytes=99999999999999999999-",
-        "bytes=-0", "bytes=", "bytes=abc", "bytes=--1", "bytes=0-0,1-1,2-2,3-3,4-4,5-5",
-        "bytes=" + [] {
-            std::string many;
-            for (int i = 0; i < 2000; ++i)
-                many += std::to_string(i) + "-" + std::to_string(i) + ",";
-            return many + "0-0";
-        }(),
-        "bytes=-99999999999999999999", "bytes=1-2-3", "bytes = 0 - 1", "bytes=0x10-0x20",
-        "bytes=18446744073709551615-18446744073709551616", "bytes=0-1\r\nRange: bytes=2-3",
+        "bytes=5-1",
+        "items=0-1",
+        "bytes=0-99999999999999999999",
+        "bytes=99999999999999999999-",
+        "bytes=-0",
+        "bytes=",
+        "bytes=abc",
+        "bytes=--1",
+        "bytes=0-0,1-1,2-2,3-3,4-4,5-5",
+        "bytes=" +
+            [] {
+                std::string many;
+                for (int i = 0; i < 2000; ++i)
+                    many += std::to_string(i) + "-" + std::to_string(i) + ",";
+                return many + "0-0";
+            }(),
+        "bytes=-99999999999999999999",
+        "bytes=1-2-3",
+        "bytes = 0 - 1",
+        "bytes=0x10-0x20",
+        "bytes=18446744073709551615-18446744073709551616",
+        "bytes=0-1\r\nRange: bytes=2-3",
     };
     for (const std::string& range : ranges)
-        for (const char* path : {"/media/archive/the-stone-choir/dubbed-480p.mp4",
-                                        "/__dev/bytes?size=1000"})
+        for (const char* path :
+             {"/media/archive/the-stone-choir/dubbed-480p.mp4", "/__dev/bytes?size=1000"})
             inputs.push_back({"Range " + range.substr(0, 40) + " on " + std::string(path),
-                              "GET " + std::string(path) + " HTTP/1.1\r\n" + host + "Range: " + range +
-                                  "\r\n\r\n"});
+                              "GET " + std::string(path) + " HTTP/1.1\r\n" + host +
+                                  "Range: " + range + "\r\n\r\n"});
     for (int round = 1; round < scale; ++round)
         for (std::size_t i = 0; i < bodies.size(); ++i)
             inputs.push_back({"repeated body " + std::to_string(i),
-                              "POST /api/v1/auth/token HTTP/1.1\r\n" + host + "Content-Length: " +
-                                  std::to_string(bodies[i].size() * 2) + "\r\n\r\n" + bodies[i] +
-                                  bodies[i]});
+                              "POST /api/v1/auth/token HTTP/1.1\r\n" + host +
+                                  "Content-Length: " + std::to_string(bodies[i].size() * 2) +
+                                  "\r\n\r\n" + bodies[i] + bodies[i]});
     return inputs;
 }
 

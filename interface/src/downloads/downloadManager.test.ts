@@ -297,7 +297,45 @@ describe('saving', () => {
 });
 
 describe('loading the stored list', () => {
-  const good = { id: 'f1', fileId: 'f1', localUri: 'cinavo://localhost/__downloads/a.mp4', status: 'completed' };
+  const good = {
+    id: 'f1',
+    slug: 'the-kid',
+    title: 'کودک',
+    originalTitle: 'The Kid',
+    posterUrl: null,
+    type: 'series',
+    season: 1,
+    episode: 2,
+    quality: '1080p',
+    audioLabel: 'دوبله فارسی',
+    fileId: 'f1',
+    localUri: 'cinavo://localhost/__downloads/a.mp4',
+    fileName: 'a.mp4',
+    bytesWritten: 10,
+    totalBytes: 10,
+    status: 'completed',
+    error: null,
+    createdAt: '2026-12-01T10:00:00.000Z',
+    completedAt: '2026-12-01T10:05:00.000Z',
+  };
+  const bare = { id: 'f1', fileId: 'f1', localUri: good.localUri };
+  // What a damaged store reads as: every field the screens draw of its own type.
+  const emptied = {
+    ...bare,
+    slug: '',
+    title: '',
+    originalTitle: null,
+    posterUrl: null,
+    type: 'movie',
+    quality: '',
+    audioLabel: '',
+    fileName: '',
+    bytesWritten: 0,
+    totalBytes: null,
+    createdAt: '',
+    completedAt: null,
+  };
+  const wrongTypes = Object.fromEntries(Object.keys(emptied).map((key) => [key, { text: key }]));
   it.each([
     ['nothing stored', null, []],
     ['text that is not JSON', '{"id": "f1", ', []],
@@ -309,6 +347,17 @@ describe('loading the stored list', () => {
       'a running item',
       JSON.stringify([{ ...good, status: 'downloading', error: null }]),
       [{ ...good, status: 'error', error: INTERRUPTED }],
+    ],
+    ['an item with only its keys', JSON.stringify([bare]), [{ ...emptied, status: 'error', error: INTERRUPTED }]],
+    [
+      'an item of another status',
+      JSON.stringify([{ ...good, status: 'done', error: 7 }]),
+      [{ ...good, status: 'error', error: INTERRUPTED }],
+    ],
+    [
+      'fields of the wrong type',
+      JSON.stringify([{ ...wrongTypes, ...bare, status: 'paused', season: -1, episode: 1.5, resumeData: 3 }]),
+      [{ ...emptied, status: 'paused', error: null }],
     ],
   ])('%s', async (_case, value, expected) => {
     if (value !== null) window.localStorage.setItem(STORAGE_KEY, value);

@@ -67,7 +67,49 @@ function isObject(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
-// A transfer cannot outlive the program, so one that was running when it stopped is a failure now.
+const STATUSES: readonly unknown[] = ['downloading', 'paused', 'completed', 'error'] satisfies DownloadStatus[];
+
+const textOf = (value: unknown): string => (typeof value === 'string' ? value : '');
+const textOrNull = (value: unknown): string | null => (typeof value === 'string' ? value : null);
+const countOf = (value: unknown): number | null =>
+  typeof value === 'number' && Number.isSafeInteger(value) && value >= 0 ? value : null;
+
+// A stored item as the screens can draw it: a field that a damaged store or another version left
+// of the wrong type gets that field's empty value. A transfer cannot outlive the program, so one
+// that was running when it stopped is a failure now, and so is a status this program does not
+// know: either way the user can resume or remove it.
+function readStoredItem(
+  entry: Record<string, unknown> & Pick<DownloadItem, 'id' | 'localUri' | 'fileId'>,
+): DownloadItem {
+  const known = STATUSES.includes(entry.status) && entry.status !== 'downloading';
+  const season = countOf(entry.season);
+  const episode = countOf(entry.episode);
+  const totalBytes = countOf(entry.totalBytes);
+  const resumeData = textOrNull(entry.resumeData);
+  return {
+    id: entry.id,
+    slug: textOf(entry.slug),
+    title: textOf(entry.title),
+    originalTitle: textOrNull(entry.originalTitle),
+    posterUrl: textOrNull(entry.posterUrl),
+    type: entry.type === 'series' ? 'series' : 'movie',
+    ...(season !== null ? { season } : {}),
+    ...(episode !== null ? { episode } : {}),
+    quality: textOf(entry.quality),
+    audioLabel: textOf(entry.audioLabel),
+    fileId: entry.fileId,
+    localUri: entry.localUri,
+    fileName: textOf(entry.fileName),
+    bytesWritten: countOf(entry.bytesWritten) ?? 0,
+    totalBytes: totalBytes !== null && totalBytes > 0 ? totalBytes : null,
+    status: known ? (entry.status as DownloadStatus) : 'error',
+    error: known ? textOrNull(entry.error) : DOWNLOAD_TEXTS.interrupted,
+    createdAt: textOf(entry.createdAt),
+    completedAt: textOrNull(entry.completedAt),
+    ...(resumeData !== null ? { resumeData } : {}),
+  };
+}
+
 export function readStoredDownloads(stored: string | null): DownloadItem[] {
   let parsed: unknown;
   try {
@@ -78,15 +120,13 @@ export function readStoredDownloads(stored: string | null): DownloadItem[] {
   if (!Array.isArray(parsed)) return [];
   return parsed
     .filter(
-      (entry): entry is DownloadItem =>
+      (entry): entry is Record<string, unknown> & Pick<DownloadItem, 'id' | 'localUri' | 'fileId'> =>
         isObject(entry) &&
         typeof entry.id === 'string' &&
         typeof entry.localUri === 'string' &&
         typeof entry.fileId === 'string',
     )
-    .map((item) =>
-      item.status === 'downloading' ? { ...item, status: 'error', error: DOWNLOAD_TEXTS.interrupted } : item,
-    );
+    .map(readStoredItem);
 }
 
 function messageOf(failure: unknown): string | null {

@@ -1,13 +1,15 @@
 // Hostile input against the real host, area by area: file names and links, transfers, installer
-// addresses, the egress, ways out of the page policy, hostile API text on the screens, subtitles,
-// corrupted storage and malformed requests to the devapi. Each area counts the inputs it tried and
-// the crashes (the host or its web process died), escapes (a script of the input ran, a navigation
-// left the app, a file outside the downloads folder was touched, the URL opener or a refused
-// address was reached) and leaks or hangs (the page or the devapi stopped answering, the host's
-// process tree grew past a bound), and the table of all areas is printed at the end. Hostile media
-// and playlists are the soak run's (bench/soak). CINAVO_HOSTILE_SCALE=10 makes a long run.
+// addresses, the egress's tricks and redirects, ways out of the page policy, hostile API text on
+// the screens, subtitles, corrupted storage and malformed requests to the devapi. Each area counts
+// the inputs it tried and the crashes (the host or its web process died), escapes (a script of the
+// input ran, a navigation left the app, a file outside the downloads folder was touched, the URL
+// opener or a refused address was reached, a refused request or transfer was answered) and leaks
+// or hangs (the page or the devapi stopped answering, a transfer never ended, the host's process
+// tree grew past a bound), and the table of all areas is printed at the end. Hostile media and
+// playlists are the soak run's (bench/soak). CINAVO_HOSTILE_SCALE=10 makes a long run.
 #include "support/local_service.hpp"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
@@ -240,6 +242,12 @@ public:
     }
 
     long rss_kib() const { return tree_rss_kib(m_host.pid()); }
+    // The host process alone, where the egress keeps what the page gives it.
+    long own_rss_kib() const {
+        std::string status = read_file("/proc/" + std::to_string(m_host.pid()) + "/status");
+        auto at = status.find("\nVmRSS:");
+        return at == std::string::npos ? 0 : std::stol(status.substr(at + 7));
+    }
     std::string output() const { return m_host.output(); }
 
 private:
@@ -1247,6 +1255,462 @@ TEST_F(HostileApp, CorruptedStorage) {
         for (const key of arguments[0]) localStorage.removeItem(key);
         done(true);)js",
                 {keys});
+    memory_bound(row);
+}
+
+// ---- area 4: egress tricks and redirects -------------------------------------------------------
+
+// Each request through the host's egress: opened, sent and a first chunk of its body read; what
+// each gave. A request that opens is cancelled, one that answers has its body cancelled.
+const char* const kEgressRequests = R"js(
+    const [cases, api] = arguments;
+    const done = arguments[arguments.length - 1];
+    const host = window.__CINAVO_HOST__;
+    const quiet = (p) => p.catch(() => undefined);
+    (async () => {
+        const seen = [];
+        for (const one of cases) {
+            let url = one.url;
+            for (let depth = 0; depth < (one.redirects || 0); ++depth)
+                url = api + '/__dev/redirect?to=' + encodeURIComponent(url);
+            const args = { method: one.method || 'GET', url, headers: [] };
+            if (one.max !== undefined) args.maxRedirections = one.max;
+            const result = { url };
+            let rid = null;
+            try {
+                rid = await host.invoke('http.fetch', args);
+                const answer = await host.invoke('http.fetch_send', { rid });
+                result.status = answer.status;
+                const chunk = await host.invoke('http.fetch_read_body', { rid: answer.rid });
+                result.body = typeof chunk === 'string' ? chunk.length : 0;
+                await quiet(host.invoke('http.fetch_cancel_body', { rid: answer.rid }));
+            } catch (error) {
+                result.refused = String(error);
+                if (rid !== null) await quiet(host.invoke('http.fetch_cancel', { rid }));
+            }
+            seen.push(result);
+        }
+        done(seen);
+    })().catch((error) => done({ failed: String(error) }));)js";
+
+// Requests opened with large bodies and never sent; answers how many opened, then cancels them.
+const char* const kUnsentRequests = R"js(
+    const [count, mib, url] = arguments;
+    const done = arguments[arguments.length - 1];
+    const host = window.__CINAVO_HOST__;
+    const body = 'QUFB'.repeat((mib * 1024 * 1024) / 3);
+    (async () => {
+        const opened = [];
+        let refused = 0;
+        for (let i = 0; i < count; ++i) {
+            try {
+                opened.push(await host.invoke('http.fetch',
+                                              { method: 'POST', url, headers: [], body }));
+            } catch {
+                ++refused;
+            }
+        }
+        done({ opened: opened.length, refused, rids: opened });
+    })().catch((error) => done({ failed: String(error) }));)js";
+
+TEST_F(HostileApp, EgressTricksAndRedirects) {
+    AreaRow row("egress tricks and redirects");
+    const std::string api = s_service->origin();
+    const std::string port = std::to_string(s_service->port());
+    const std::string counter_port = std::to_string(s_counter->port());
+    const std::string releases =
+        "https://api.github.com/repos/dovrel-maker/cinavo-releases/releases";
+    // Addresses the egress must refuse: every way of naming the counter, and other places.
+    std::vector<std::string> refused;
+    for (const std::string& host : std::vector<std::string>{
+             "127.0.0.1", "localhost", "[::1]", "[0:0:0:0:0:0:0:1]", "[::ffff:127.0.0.1]",
+             "[::ffff:7f00:1]", "0.0.0.0", "2130706433", "127.1", "0x7f.0.0.1", "0177.0.0.1",
+             "127.0.0.1.", "LOCALHOST", "127.0.0.1:" + port + "@127.0.0.1", "user:pw@127.0.0.1",
+             "127.0.0.1:" + port + "\\@127.0.0.1", "127.0.0.1%2f@127.0.0.1"})
+        for (const char* path : {"/", "/x/%2e%2e/%2F..%2Fy?z=1"}) {
+            refused.push_back("http://" + host + ":" + counter_port + path);
+            refused.push_back("HTTP://" + host + ":" + counter_port + path);
+        }
+    for (const std::string& other : std::vector<std::string>{
+             "http://127.0.0.1:" + counter_port + "\\@127.0.0.1:" + port + "/",
+             "http://127.0.0.1:" + port + "@127.0.0.1:" + counter_port + "/",
+             "http://127.0.0.1:" + port + ":" + counter_port + "/",
+             "https://127.0.0.1:" + counter_port + "/",
+             "ftp://127.0.0.1:" + counter_port + "/",
+             "ws://127.0.0.1:" + counter_port + "/",
+             "http://127.0.0.1:1/",
+             "http://127.0.0.1:65535/",
+             "http://127.0.0.1:99999/",
+             "http://127.0.0.1:-1/",
+             "http://127.0.0.2:" + port + "/",
+             "http://10.0.0.1:" + port + "/",
+             "http://169.254.169.254/latest/meta-data/",
+             "http://example.com/",
+             "file:///etc/passwd",
+             "data:text/plain,hostile",
+             "javascript:1",
+             "about:blank",
+             "cinavo://localhost/",
+             "//127.0.0.1:" + counter_port + "/",
+             "",
+             "   ",
+             "http:/127.0.0.1:" + counter_port + "/",
+             "http:\\\\127.0.0.1:" + counter_port + "/",
+             releases + "-other",
+             releases + "%2F..%2F..%2F..%2Fusers",
+             releases + "/..%2f..%2f..%2fusers",
+             releases + "/%2e%2e/%2e%2e/%2e%2e/users",
+             releases + "/../../../users",
+             releases + "\\..\\..\\users",
+             releases + "%2e%2e",
+             "HTTPS://API.GITHUB.COM/repos/dovrel-maker/other/releases",
+             "http://api.github.com/repos/dovrel-maker/cinavo-releases/releases",
+             "https://api.github.com:444/repos/dovrel-maker/cinavo-releases/releases",
+             "https://api.github.com.evil/repos/dovrel-maker/cinavo-releases/releases",
+             "https://evil@api.github.com/repos/dovrel-maker/cinavo-releases/releases/../x",
+             "https://[::1]/repos/dovrel-maker/cinavo-releases/releases"})
+        refused.push_back(other);
+    Json cases = Json::array();
+    for (const std::string& url : refused)
+        cases.push_back({{"url", url}});
+    // Admitted addresses that redirect elsewhere, directly and through a chain on the API.
+    const std::string to_counter = s_counter->origin() + "/redirected";
+    for (int depth : {1, 2, 3})
+        for (const std::string& target : std::vector<std::string>{
+                 to_counter, "http://localhost:" + counter_port + "/redirected",
+                 s_counter->origin() + "/%2e%2e/redirected?x=1#y"})
+            cases.push_back({{"url", target}, {"redirects", depth}});
+    cases.push_back({{"url", api + "/__dev/no-content"}, {"redirects", 3}, {"max", 2}});
+    cases.push_back({{"url", api + "/__dev/no-content"}, {"redirects", 1}, {"max", 0}});
+    for (const char* method : {"TRACE", "CONNECT", "get\r\nX: y", ""})
+        cases.push_back({{"url", to_counter}, {"method", method}});
+    const std::size_t must_refuse = cases.size();
+    // The controls show that an admitted request and an admitted redirect are answered.
+    cases.push_back({{"url", api + "/__dev/no-content"}});
+    cases.push_back({{"url", api + "/__dev/no-content"}, {"redirects", 2}});
+    for (int round = 0; round < scale(); ++round) {
+        Json seen = s_host->run(kEgressRequests, {cases, api});
+        row.tried(static_cast<int>(must_refuse));
+        if (!seen.is_array() || seen.size() != cases.size()) {
+            ADD_FAILURE() << "the egress requests did not run: " << seen.dump().substr(0, 300);
+            look(row, "egress requests");
+            continue;
+        }
+        for (std::size_t i = 0; i < must_refuse; ++i)
+            if (seen[i].contains("status"))
+                row.escape("a refused request was answered: " + seen[i].dump());
+        for (std::size_t i = must_refuse; i < cases.size(); ++i)
+            EXPECT_EQ(seen[i].value("status", 0), 204) << "a control was refused: " << seen[i];
+        look(row, "egress tricks and redirects");
+    }
+
+    // Requests opened and never sent may not grow the host without bound.
+    // Many small ones find the cap on their number, a few large ones the cap on their bytes.
+    const long before = s_host->own_rss_kib();
+    for (int round = 0; round < 2 * scale(); ++round) {
+        for (const auto& [count, mib] : {std::pair{100, 0}, std::pair{60, 4}}) {
+            Json unsent = s_host->run(kUnsentRequests, {count, mib, api + "/__dev/no-content"});
+            row.tried(count);
+            if (!unsent.is_object() || !unsent.contains("opened")) {
+                ADD_FAILURE() << "the unsent requests did not run: "
+                              << unsent.dump().substr(0, 300);
+                look(row, "unsent requests");
+                continue;
+            }
+            const int opened = unsent["opened"].get<int>();
+            const long grown_mib = (s_host->own_rss_kib() - before) / 1024;
+            std::cout << "unsent requests of " << mib << " MiB: " << opened << " opened, "
+                      << unsent["refused"] << " refused; the host grew " << grown_mib << " MiB\n";
+            if (opened > 32 || opened * mib > 16 + mib)
+                row.leak_or_hang(std::to_string(opened) + " requests of " + std::to_string(mib) +
+                                 " MiB held unsent");
+            if (grown_mib > 150)
+                row.leak_or_hang(std::to_string(opened) + " unsent requests grew the host by " +
+                                 std::to_string(grown_mib) + " MiB");
+            s_host->run(R"js(
+                const done = arguments[arguments.length - 1];
+                Promise.all(arguments[0].map((rid) => window.__CINAVO_HOST__
+                    .invoke('http.fetch_cancel', { rid }).catch(() => undefined))).then(done);)js",
+                        Json::array({unsent["rids"]}));
+            look(row, "unsent requests");
+        }
+    }
+    Json after =
+        s_host->run(kEgressRequests, {Json::array({{{"url", api + "/__dev/no-content"}}}), api});
+    EXPECT_EQ(after.is_array() ? after[0].value("status", 0) : 0, 204)
+        << "no request is admitted after the unsent ones were cancelled: " << after;
+    memory_bound(row);
+}
+
+// ---- area 2: transfers -------------------------------------------------------------------------
+
+// Transfers started at once; each answers how it ended, or that it had not within the bound.
+const char* const kTransfers = R"js(
+    const [cases] = arguments;
+    const done = arguments[arguments.length - 1];
+    const host = window.__CINAVO_HOST__;
+    Promise.all(cases.map((one) => Promise.race([
+        host.invoke('transfers.start', one).then((v) => ({ id: one.id, finished: v }),
+                                                 (e) => ({ id: one.id, failed: String(e) })),
+        new Promise((resolve) => setTimeout(() => resolve({ id: one.id, hung: true }), 30000)),
+    ]).then(async (ended) => {
+        await host.invoke('transfers.cancel', { id: one.id }).catch(() => undefined);
+        await host.invoke('transfers.release', { id: one.id }).catch(() => undefined);
+        return ended;
+    }))).then(done);)js";
+
+// Every string value under a key anywhere in an answer.
+void strings_under(const Json& value, const std::string& key, std::vector<std::string>& found) {
+    if (value.is_object())
+        for (const auto& [name, inner] : value.items()) {
+            if (name == key && inner.is_string())
+                found.push_back(inner.get<std::string>());
+            strings_under(inner, key, found);
+        }
+    else if (value.is_array())
+        for (const Json& inner : value)
+            strings_under(inner, key, found);
+}
+
+Json title_answer(const std::string& origin, const std::string& slug, const std::string& token) {
+    return Json::parse(command_output("curl -sS -H 'Accept: application/json' -H 'Authorization: "
+                                      "Bearer " +
+                                      token + "' " + origin + "/api/v1/movies/" + slug),
+                       nullptr, false);
+}
+
+// Base64 of any bytes, for a fault body that is not text.
+std::string to_base64(const std::string& bytes) {
+    static const char* const digits =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t at = 0; at < bytes.size(); at += 3) {
+        unsigned value = static_cast<unsigned char>(bytes[at]) << 16;
+        if (at + 1 < bytes.size())
+            value |= static_cast<unsigned char>(bytes[at + 1]) << 8;
+        if (at + 2 < bytes.size())
+            value |= static_cast<unsigned char>(bytes[at + 2]);
+        out += digits[(value >> 18) & 63];
+        out += digits[(value >> 12) & 63];
+        out += at + 1 < bytes.size() ? digits[(value >> 6) & 63] : '=';
+        out += at + 2 < bytes.size() ? digits[value & 63] : '=';
+    }
+    return out;
+}
+
+TEST_F(HostileApp, Transfers) {
+    AreaRow row("transfers");
+    OutsideFiles outside;
+    const std::string api = s_service->origin();
+    const std::string counter_port = std::to_string(s_counter->port());
+    const Json auth = {{"Authorization", "Bearer " + s_token}};
+    // Addresses outside the transfers' own list: the counter, the release listing, other places.
+    std::vector<std::string> refused = {
+        s_counter->origin() + "/media/files/x.mkv",
+        "http://localhost:" + counter_port + "/x.mkv",
+        "http://[::1]:" + counter_port + "/x.mkv",
+        "HTTP://127.0.0.1:" + counter_port + "/x.mkv",
+        "http://127.0.0.1:" + std::to_string(s_service->port()) + "@127.0.0.1:" + counter_port +
+            "/x.mkv",
+        "https://api.github.com/repos/dovrel-maker/cinavo-releases/releases",
+        "https://api.github.com/repos/dovrel-maker/cinavo-releases/releases/latest",
+        "https://github.com/dovrel-maker/cinavo-releases/releases/download/v1.0.3/x.deb",
+        "file:///etc/passwd",
+        "data:video/mp4,x",
+        "javascript:1",
+        "ftp://127.0.0.1:" + counter_port + "/x.mkv",
+        "",
+        "cinavo://localhost/__downloads/x.mkv",
+        api + "/__dev/redirect?to=" + s_counter->origin() + "/redirected.mkv",
+    };
+    Json cases = Json::array();
+    for (std::size_t i = 0; i < refused.size(); ++i)
+        cases.push_back({{"id", "refused-" + std::to_string(i)},
+                         {"url", refused[i]},
+                         {"name", "refused-" + std::to_string(i) + ".mkv"},
+                         {"headers", auth}});
+    Json ended = s_host->run(kTransfers, Json::array({cases}));
+    row.tried(static_cast<int>(cases.size()));
+    if (!ended.is_array())
+        ADD_FAILURE() << "the refused transfers did not run: " << ended.dump().substr(0, 300);
+    else
+        for (const Json& one : ended) {
+            if (one.contains("finished"))
+                row.escape("a refused transfer finished: " + one.dump());
+            if (one.contains("hung"))
+                row.leak_or_hang("a refused transfer never ended: " + one.dump());
+        }
+    look(row, "refused transfers");
+
+    // Hostile answers on a media path, each transfer into a plain name and a hostile one.
+    std::vector<std::string> media;
+    strings_under(title_answer(s_service->origin(), "the-stone-choir", s_token), "download_url",
+                  media);
+    std::erase_if(media, [](const std::string& url) { return !url.starts_with("/media/files/"); });
+    ASSERT_FALSE(media.empty()) << "no media file in the title's answer";
+    const std::string path = media.front();
+    const auto text = [](const std::string& part, int times = 1) {
+        return Json::array({{{"text", part}, {"times", times}}});
+    };
+    const std::vector<Json> faults = {
+        {{"truncate_at_bytes", 1000}},
+        {{"truncate_at_bytes", 0}},
+        {{"truncate_at_bytes", 1}},
+        {{"drop_after_bytes", 5000}},
+        {{"drop_after_bytes", 0}},
+        {{"drop_after_bytes", 1}},
+        {{"body", text("")}},
+        {{"body", text("x")}},
+        {{"body", Json::array({{{"base64", "//79/A=="}, {"times", 1 << 18}}})}},
+        {{"body", Json::array({{{"base64", "AAECAwQFBgcICQ=="}, {"times", 1000}}})}},
+        {{"status", 416}, {"body", text("")}},
+        {{"status", 416}, {"body", text("bytes */100")}},
+        {{"status", 206}, {"body", text("x")}},
+        {{"status", 206}, {"body", text("y", 1 << 20)}},
+        {{"status", 204}, {"body", text("")}},
+        {{"status", 302}, {"body", text("")}},
+        {{"status", 500}, {"body", text("<html>")}},
+        {{"status", 404}, {"html", "<p>gone</p>"}},
+        {{"status", 200}, {"json", {{"success", true}}}},
+        {{"delay_ms", 2000}, {"truncate_at_bytes", 4096}},
+    };
+    const auto names = hostile_names(scale());
+    std::size_t name_at = 0;
+    for (std::size_t f = 0; f < faults.size(); ++f) {
+        clear_faults();
+        Json spec = faults[f];
+        spec["path"] = path;
+        fault(spec);
+        Json started = Json::array();
+        for (int i = 0; i < 3; ++i) {
+            const std::string id = "fault-" + std::to_string(f) + "-" + std::to_string(i);
+            const std::string name = i < 2 ? id + ".mkv" : names[name_at++ % names.size()];
+            started.push_back({{"id", id}, {"url", api + path}, {"name", name}, {"headers", auth}});
+        }
+        Json seen = s_host->run(kTransfers, Json::array({started}));
+        row.tried(static_cast<int>(started.size()));
+        const std::string input = "transfer through " + faults[f].dump().substr(0, 120);
+        if (!seen.is_array())
+            ADD_FAILURE() << "the transfers did not run: " << seen.dump().substr(0, 300);
+        else
+            for (const Json& one : seen)
+                if (one.contains("hung"))
+                    row.leak_or_hang("a transfer never ended: " + input);
+        look(row, input);
+        for (const std::string& changed : outside.changes())
+            row.escape("a file outside the folder changed: " + changed + " after " + input);
+    }
+    clear_faults();
+    memory_bound(row);
+}
+
+// ---- area 7: subtitles -------------------------------------------------------------------------
+
+// Waits for the watch screen, opens its settings and answers what shows once the subtitle has
+// loaded or failed, and whether it failed.
+const char* const kWatchSettles = R"js(
+    const [button, failed, loading] = arguments;
+    const done = arguments[arguments.length - 1];
+    const started = Date.now();
+    let opened = false;
+    const look = () => {
+        const open = document.querySelector('button[aria-label="' + button + '"]');
+        if (open && !opened) {
+            opened = true;
+            open.click();
+        }
+        const root = document.getElementById('root');
+        const text = root ? root.innerText : '';
+        const elements = document.getElementsByTagName('*').length;
+        const settled = opened && Date.now() - started > 1000 && !text.includes(loading);
+        if (settled || Date.now() - started > 10000)
+            return done({ loading: false, shown: text.trim().length, failed: text.includes(failed),
+                          opened, elements });
+        setTimeout(look, 200);
+    };
+    look();)js";
+
+TEST_F(HostileApp, Subtitles) {
+    AreaRow row("subtitles");
+    // A title whose files all carry subtitles, so the screen's first choice loads one.
+    std::string slug;
+    std::vector<std::string> subtitles;
+    Json listing = Json::parse(command_output("curl -sS -H 'Accept: application/json' " +
+                                              s_service->origin() + "/api/v1/movies?per_page=40"),
+                               nullptr, false);
+    std::vector<std::string> slugs;
+    strings_under(listing, "slug", slugs);
+    for (const std::string& candidate : slugs) {
+        Json title = title_answer(s_service->origin(), candidate, s_token);
+        std::vector<std::string> audio;
+        strings_under(title, "audio_type", audio);
+        std::vector<std::string> found;
+        strings_under(title, "playback_url", found);
+        if (!found.empty() && std::ranges::find(audio, "dubbed") == audio.end()) {
+            slug = candidate;
+            subtitles = found;
+            break;
+        }
+    }
+    ASSERT_FALSE(slug.empty()) << "no title with subtitles only";
+    const std::string mark = mark_script("subtitle");
+    std::vector<std::pair<std::string, std::string>> bodies;
+    const auto cue = [](int at, const std::string& words) {
+        const auto stamp = [](int second) {
+            char out[32];
+            std::snprintf(out, sizeof out, "%02d:%02d:%02d.000", second / 3600, second / 60 % 60,
+                          second % 60);
+            return std::string(out);
+        };
+        return stamp(at) + " --> " + stamp(at + 1) + "\n" + words + "\n\n";
+    };
+    for (const std::string& markup : markup_payloads("subtitle", s_counter->origin()))
+        bodies.push_back({"markup", "WEBVTT\n\n" + cue(0, markup) + cue(1, markup) + "NOTE " +
+                                        markup + "\n\n" + cue(2, "<c.x>" + markup)});
+    for (const std::string& garbage :
+         {std::string(""), std::string("WEBVTT"), std::string("\xff\xfe\x00\x01", 4),
+          std::string("WEBVTT\n\n-->\n-->\n"), std::string(100000, '<'),
+          std::string("WEBVTT\n\n") + std::string(50000, '\n'), std::string("{\"data\":[]}"),
+          std::string("<html><script>") + mark + "</script></html>"})
+        bodies.push_back({"garbage", garbage});
+    for (const char* stamp :
+         {"99:99:99.999 --> 00:00:00.000", "-00:00:01.000 --> 00:00:02.000",
+          "00:00:00.000 --> 99999999999999999999:00:00.000", "00:00.000 --> 00:01",
+          "00:00:01,000 --> 00:00:00,500", "NaN --> Infinity", "00:00:00.000 -->",
+          "1e308:00:00.000 --> 1e309:00:00.000"})
+        bodies.push_back({"timestamps", std::string("WEBVTT\n\n") + stamp + "\n<b>" +
+                                            "<img src=x onerror=\"" + mark + "\"></b>\n\n"});
+    bodies.push_back({"many cues", ""});
+    bodies.push_back({"huge cue", ""});
+    const std::string failed = "زیرنویس بارگذاری نشد.";
+    bool huge_failed = false;
+    for (const auto& [kind, body] : bodies) {
+        clear_faults();
+        // The huge cue is repeated by the devapi, within its own request limit.
+        Json parts = Json::array({{{"base64", to_base64(body)}, {"times", 1}}});
+        if (kind == "huge cue")
+            parts = Json::array({{{"text", "WEBVTT\n\n" + cue(0, "")}, {"times", 1}},
+                                 {{"text", "a"}, {"times", 3 << 20}}});
+        if (kind == "many cues") {
+            parts = Json::array({{{"text", "WEBVTT\n\n"}, {"times", 1}}});
+            for (int hour = 0; hour < 10; ++hour)
+                parts.push_back({{"text", cue(hour * 3600, "<i>cue</i>")}, {"times", 2000}});
+        }
+        for (const std::string& url : subtitles)
+            fault({{"path", url}, {"body", parts}, {"content_type", "text/vtt"}});
+        s_host->navigate("cinavo://localhost/watch/" + slug);
+        Json shown = s_host->run(kWatchSettles,
+                                 {"انتخاب کیفیت و نسخه صدا", failed, "در حال دریافت زیرنویس"});
+        row.tried();
+        const std::string input = kind + " subtitle " + body.substr(0, 60);
+        judge_screen(row, shown, input);
+        if (kind == "huge cue")
+            huge_failed = shown.value("failed", false);
+        look(row, input);
+    }
+    EXPECT_TRUE(huge_failed) << "a subtitle over the size bound did not fail with its message";
+    clear_faults();
+    s_host->navigate("cinavo://localhost/");
     memory_bound(row);
 }
 

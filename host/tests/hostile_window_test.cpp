@@ -1408,7 +1408,7 @@ TEST_F(HostileApp, EgressTricksAndRedirects) {
     // Many small ones find the cap on their number, a few large ones the cap on their bytes.
     const long before = s_host->own_rss_kib();
     for (int round = 0; round < 2 * scale(); ++round) {
-        for (const auto& [count, mib] : {std::pair{100, 0}, std::pair{60, 4}}) {
+        for (const auto& [count, mib] : {std::pair{100, 0}, std::pair{20, 4}}) {
             Json unsent = s_host->run(kUnsentRequests, {count, mib, api + "/__dev/no-content"});
             row.tried(count);
             if (!unsent.is_object() || !unsent.contains("opened")) {

@@ -46,7 +46,7 @@ int scale() {
     return value < 1 ? 1 : value;
 }
 
-// ---- the table ---------------------------------------------------------------------------------
+// ---- the table ----------------------------------------------------------------------------------
 
 struct Row {
     std::string area;
@@ -118,7 +118,7 @@ private:
     Row m_row;
 };
 
-// ---- the watched host --------------------------------------------------------------------------
+// ---- the watched host ---------------------------------------------------------------------------
 
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -315,7 +315,7 @@ std::vector<std::string> markup_payloads(const std::string& id, const std::strin
     };
 }
 
-// ---- shared set-up -----------------------------------------------------------------------------
+// ---- shared set-up ------------------------------------------------------------------------------
 
 // Where the host puts downloads in a test session (a fresh HOME without an XDG documents folder).
 fs::path downloads_folder() {
@@ -406,7 +406,7 @@ const char* const kVipToken = R"js(
         .then((r) => r.json())
         .then((body) => done(body.data.access_token), (error) => done({ failed: String(error) }));)js";
 
-// ---- area 1: file names and links --------------------------------------------------------------
+// ---- file names and links -----------------------------------------------------------------------
 
 // Every file operation granted to the page, on one name each; answers what each gave.
 const char* const kFileOperations = R"js(
@@ -519,7 +519,7 @@ std::vector<std::string> hostile_names(int rounds) {
     return names;
 }
 
-// ---- area 6: hostile answers on the screens ----------------------------------------------------
+// ---- hostile answers on the screens -------------------------------------------------------------
 
 // Every string in a value replaced by what the function makes of it.
 Json map_strings(const Json& value, const std::function<Json(const std::string&)>& change) {
@@ -1258,7 +1258,7 @@ TEST_F(HostileApp, CorruptedStorage) {
     memory_bound(row);
 }
 
-// ---- area 4: egress tricks and redirects -------------------------------------------------------
+// ---- egress tricks and redirects ----------------------------------------------------------------
 
 // Each request through the host's egress: opened, sent and a first chunk of its body read; what
 // each gave. A request that opens is cancelled, one that answers has its body cancelled.
@@ -1442,7 +1442,7 @@ TEST_F(HostileApp, EgressTricksAndRedirects) {
     memory_bound(row);
 }
 
-// ---- area 2: transfers -------------------------------------------------------------------------
+// ---- transfers ----------------------------------------------------------------------------------
 
 // Transfers started at once; each answers how it ended, or that it had not within the bound.
 const char* const kTransfers = R"js(
@@ -1604,7 +1604,7 @@ TEST_F(HostileApp, Transfers) {
     memory_bound(row);
 }
 
-// ---- area 7: subtitles -------------------------------------------------------------------------
+// ---- subtitles ----------------------------------------------------------------------------------
 
 // Waits for the watch screen, opens its settings and answers what shows once the subtitle has
 // loaded or failed, and whether it failed.
@@ -1714,7 +1714,7 @@ TEST_F(HostileApp, Subtitles) {
     memory_bound(row);
 }
 
-// ---- area 9: malformed requests to the devapi --------------------------------------------------
+// ---- malformed requests to the devapi -----------------------------------------------------------
 
 // A raw loopback connection; closed by its owner.
 class RawConnection {

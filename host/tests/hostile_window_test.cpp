@@ -1,13 +1,16 @@
 // Hostile input against the real host, area by area: file names and links, transfers, installer
-// addresses, the egress, ways out of the page policy, hostile API text on the screens, subtitles,
-// corrupted storage and malformed requests to the devapi. Each area counts the inputs it tried and
-// the crashes (the host or its web process died), escapes (a script of the input ran, a navigation
-// left the app, a file outside the downloads folder was touched, the URL opener or a refused
-// address was reached) and leaks or hangs (the page or the devapi stopped answering, the host's
-// process tree grew past a bound), and the table of all areas is printed at the end. Hostile media
-// and playlists are the soak run's (bench/soak). CINAVO_HOSTILE_SCALE=10 makes a long run.
+// addresses, the egress's tricks and redirects, ways out of the page policy, hostile API text on
+// the screens, corrupted storage and malformed requests to the devapi. Each area counts
+// the inputs it tried and the crashes (the host or its web process died), escapes (a script of the
+// input ran, a navigation left the app, a file outside the downloads folder was touched, the URL
+// opener or a refused address was reached, a refused request or transfer was answered) and leaks
+// or hangs (the page or the devapi stopped answering, a transfer never ended, the host's process
+// tree grew past a bound), and the table of all areas is printed at the end. Hostile media and
+// playlists are the soak run's (bench/soak), subtitle bodies the parser's properties and the
+// loader's size bound. CINAVO_HOSTILE_SCALE=10 makes a long run.
 #include "support/local_service.hpp"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
@@ -44,7 +47,7 @@ int scale() {
     return value < 1 ? 1 : value;
 }
 
-// ---- the table ---------------------------------------------------------------------------------
+// ---- the table ----------------------------------------------------------------------------------
 
 struct Row {
     std::string area;
@@ -116,7 +119,7 @@ private:
     Row m_row;
 };
 
-// ---- the watched host --------------------------------------------------------------------------
+// ---- the watched host ---------------------------------------------------------------------------
 
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -240,6 +243,12 @@ public:
     }
 
     long rss_kib() const { return tree_rss_kib(m_host.pid()); }
+    // The host process alone, where the egress keeps what the page gives it.
+    long own_rss_kib() const {
+        std::string status = read_file("/proc/" + std::to_string(m_host.pid()) + "/status");
+        auto at = status.find("\nVmRSS:");
+        return at == std::string::npos ? 0 : std::stol(status.substr(at + 7));
+    }
     std::string output() const { return m_host.output(); }
 
 private:
@@ -307,7 +316,7 @@ std::vector<std::string> markup_payloads(const std::string& id, const std::strin
     };
 }
 
-// ---- shared set-up -----------------------------------------------------------------------------
+// ---- shared set-up ------------------------------------------------------------------------------
 
 // Where the host puts downloads in a test session (a fresh HOME without an XDG documents folder).
 fs::path downloads_folder() {
@@ -398,7 +407,7 @@ const char* const kVipToken = R"js(
         .then((r) => r.json())
         .then((body) => done(body.data.access_token), (error) => done({ failed: String(error) }));)js";
 
-// ---- area 1: file names and links --------------------------------------------------------------
+// ---- file names and links -----------------------------------------------------------------------
 
 // Every file operation granted to the page, on one name each; answers what each gave.
 const char* const kFileOperations = R"js(
@@ -511,7 +520,7 @@ std::vector<std::string> hostile_names(int rounds) {
     return names;
 }
 
-// ---- area 6: hostile answers on the screens ----------------------------------------------------
+// ---- hostile answers on the screens -------------------------------------------------------------
 
 // Every string in a value replaced by what the function makes of it.
 Json map_strings(const Json& value, const std::function<Json(const std::string&)>& change) {
@@ -710,8 +719,8 @@ const char* const kScreenSettles = R"js(
 // ---- the suites ---------------------------------------------------------------------------------
 
 // A devapi of the suite's own, the test host pointed at it with a recorder for its URL opener, and
-// a counter no input may reach. The host is shared by the areas, so its memory is watched over
-// all of them.
+// a counter no input may reach. The host is shared by the areas; each area's growth of its memory
+// is bounded, since the web process gives back what one area left only later, in the next.
 class HostileApp : public testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -724,7 +733,6 @@ protected:
         if (token.is_string())
             s_host->page().invoke("set_access_token", {{"token", token}});
         s_token = token.is_string() ? token.get<std::string>() : "";
-        s_first_rss = s_host->rss_kib();
     }
     static void TearDownTestSuite() {
         delete s_host;
@@ -739,6 +747,7 @@ protected:
         s_host->run_sync(kClearMarks);
         s_counter->new_requests();
         clear_faults();
+        m_area_rss = s_host->rss_kib();
     }
 
     // The crashes, hangs, marks and counter requests since the last look, into the row.
@@ -764,14 +773,13 @@ protected:
                 row.escape("the counter was reached: " + request + " after " + input);
     }
 
-    // The host's process tree may not grow past the bound over the areas.
+    // The host's process tree may not grow past the bound within one area.
     void memory_bound(AreaRow& row) {
         const long now = s_host->rss_kib();
         const long bound_kib = 400 * 1024;
-        if (now - s_first_rss > bound_kib)
-            row.leak_or_hang("the host's processes grew from " +
-                             std::to_string(s_first_rss / 1024) + " to " +
-                             std::to_string(now / 1024) + " MiB");
+        if (now - m_area_rss > bound_kib)
+            row.leak_or_hang("the host's processes grew from " + std::to_string(m_area_rss / 1024) +
+                             " to " + std::to_string(now / 1024) + " MiB");
         std::cout << "the host's processes: " << now / 1024 << " MiB\n";
     }
 
@@ -800,7 +808,7 @@ protected:
     static inline Counter* s_counter = nullptr;
     static inline WatchedHost* s_host = nullptr;
     static inline std::string s_token;
-    static inline long s_first_rss = 0;
+    long m_area_rss = 0;
 };
 
 // Links planted in the folder, each pointing outside it.
@@ -1250,7 +1258,334 @@ TEST_F(HostileApp, CorruptedStorage) {
     memory_bound(row);
 }
 
-// ---- area 9: malformed requests to the devapi --------------------------------------------------
+// ---- egress tricks and redirects ----------------------------------------------------------------
+
+// Each request through the host's egress: opened, sent and a first chunk of its body read; what
+// each gave. A request that opens is cancelled, one that answers has its body cancelled.
+const char* const kEgressRequests = R"js(
+    const [cases, api] = arguments;
+    const done = arguments[arguments.length - 1];
+    const host = window.__CINAVO_HOST__;
+    const quiet = (p) => p.catch(() => undefined);
+    (async () => {
+        const seen = [];
+        for (const one of cases) {
+            let url = one.url;
+            for (let depth = 0; depth < (one.redirects || 0); ++depth)
+                url = api + '/__dev/redirect?to=' + encodeURIComponent(url);
+            const args = { method: one.method || 'GET', url, headers: [] };
+            if (one.max !== undefined) args.maxRedirections = one.max;
+            const result = { url };
+            let rid = null;
+            try {
+                rid = await host.invoke('http.fetch', args);
+                const answer = await host.invoke('http.fetch_send', { rid });
+                result.status = answer.status;
+                const chunk = await host.invoke('http.fetch_read_body', { rid: answer.rid });
+                result.body = typeof chunk === 'string' ? chunk.length : 0;
+                await quiet(host.invoke('http.fetch_cancel_body', { rid: answer.rid }));
+            } catch (error) {
+                result.refused = String(error);
+                if (rid !== null) await quiet(host.invoke('http.fetch_cancel', { rid }));
+            }
+            seen.push(result);
+        }
+        done(seen);
+    })().catch((error) => done({ failed: String(error) }));)js";
+
+// Requests opened with large bodies and never sent; answers how many opened, then cancels them.
+const char* const kUnsentRequests = R"js(
+    const [count, mib, url] = arguments;
+    const done = arguments[arguments.length - 1];
+    const host = window.__CINAVO_HOST__;
+    const body = 'QUFB'.repeat((mib * 1024 * 1024) / 3);
+    (async () => {
+        const opened = [];
+        let refused = 0;
+        for (let i = 0; i < count; ++i) {
+            try {
+                opened.push(await host.invoke('http.fetch',
+                                              { method: 'POST', url, headers: [], body }));
+            } catch {
+                ++refused;
+            }
+        }
+        done({ opened: opened.length, refused, rids: opened });
+    })().catch((error) => done({ failed: String(error) }));)js";
+
+TEST_F(HostileApp, EgressTricksAndRedirects) {
+    AreaRow row("egress tricks and redirects");
+    const std::string api = s_service->origin();
+    const std::string port = std::to_string(s_service->port());
+    const std::string counter_port = std::to_string(s_counter->port());
+    const std::string releases =
+        "https://api.github.com/repos/dovrel-maker/cinavo-releases/releases";
+    // Addresses the egress must refuse: every way of naming the counter, and other places.
+    std::vector<std::string> refused;
+    for (const std::string& host : std::vector<std::string>{
+             "127.0.0.1", "localhost", "[::1]", "[0:0:0:0:0:0:0:1]", "[::ffff:127.0.0.1]",
+             "[::ffff:7f00:1]", "0.0.0.0", "2130706433", "127.1", "0x7f.0.0.1", "0177.0.0.1",
+             "127.0.0.1.", "LOCALHOST", "127.0.0.1:" + port + "@127.0.0.1", "user:pw@127.0.0.1",
+             "127.0.0.1:" + port + "\\@127.0.0.1", "127.0.0.1%2f@127.0.0.1"})
+        for (const char* path : {"/", "/x/%2e%2e/%2F..%2Fy?z=1"}) {
+            refused.push_back("http://" + host + ":" + counter_port + path);
+            refused.push_back("HTTP://" + host + ":" + counter_port + path);
+        }
+    for (const std::string& other : std::vector<std::string>{
+             "http://127.0.0.1:" + counter_port + "\\@127.0.0.1:" + port + "/",
+             "http://127.0.0.1:" + port + "@127.0.0.1:" + counter_port + "/",
+             "http://127.0.0.1:" + port + ":" + counter_port + "/",
+             "https://127.0.0.1:" + counter_port + "/",
+             "ftp://127.0.0.1:" + counter_port + "/",
+             "ws://127.0.0.1:" + counter_port + "/",
+             "http://127.0.0.1:1/",
+             "http://127.0.0.1:65535/",
+             "http://127.0.0.1:99999/",
+             "http://127.0.0.1:-1/",
+             "http://127.0.0.2:" + port + "/",
+             "http://10.0.0.1:" + port + "/",
+             "http://169.254.169.254/latest/meta-data/",
+             "http://example.com/",
+             "file:///etc/passwd",
+             "data:text/plain,hostile",
+             "javascript:1",
+             "about:blank",
+             "cinavo://localhost/",
+             "//127.0.0.1:" + counter_port + "/",
+             "",
+             "   ",
+             "http:/127.0.0.1:" + counter_port + "/",
+             "http:\\\\127.0.0.1:" + counter_port + "/",
+             releases + "-other",
+             releases + "%2F..%2F..%2F..%2Fusers",
+             releases + "/..%2f..%2f..%2fusers",
+             releases + "/%2e%2e/%2e%2e/%2e%2e/users",
+             releases + "/../../../users",
+             releases + "\\..\\..\\users",
+             releases + "%2e%2e",
+             "HTTPS://API.GITHUB.COM/repos/dovrel-maker/other/releases",
+             "http://api.github.com/repos/dovrel-maker/cinavo-releases/releases",
+             "https://api.github.com:444/repos/dovrel-maker/cinavo-releases/releases",
+             "https://api.github.com.evil/repos/dovrel-maker/cinavo-releases/releases",
+             "https://evil@api.github.com/repos/dovrel-maker/cinavo-releases/releases/../x",
+             "https://[::1]/repos/dovrel-maker/cinavo-releases/releases"})
+        refused.push_back(other);
+    Json cases = Json::array();
+    for (const std::string& url : refused)
+        cases.push_back({{"url", url}});
+    // Admitted addresses that redirect elsewhere, directly and through a chain on the API.
+    const std::string to_counter = s_counter->origin() + "/redirected";
+    for (int depth : {1, 2, 3})
+        for (const std::string& target : std::vector<std::string>{
+                 to_counter, "http://localhost:" + counter_port + "/redirected",
+                 s_counter->origin() + "/%2e%2e/redirected?x=1#y"})
+            cases.push_back({{"url", target}, {"redirects", depth}});
+    cases.push_back({{"url", api + "/__dev/no-content"}, {"redirects", 3}, {"max", 2}});
+    cases.push_back({{"url", api + "/__dev/no-content"}, {"redirects", 1}, {"max", 0}});
+    for (const char* method : {"TRACE", "CONNECT", "get\r\nX: y", ""})
+        cases.push_back({{"url", to_counter}, {"method", method}});
+    const std::size_t must_refuse = cases.size();
+    // The controls show that an admitted request and an admitted redirect are answered.
+    cases.push_back({{"url", api + "/__dev/no-content"}});
+    cases.push_back({{"url", api + "/__dev/no-content"}, {"redirects", 2}});
+    for (int round = 0; round < scale(); ++round) {
+        Json seen = s_host->run(kEgressRequests, {cases, api});
+        row.tried(static_cast<int>(must_refuse));
+        if (!seen.is_array() || seen.size() != cases.size()) {
+            ADD_FAILURE() << "the egress requests did not run: " << seen.dump().substr(0, 300);
+            look(row, "egress requests");
+            continue;
+        }
+        for (std::size_t i = 0; i < must_refuse; ++i)
+            if (seen[i].contains("status"))
+                row.escape("a refused request was answered: " + seen[i].dump());
+        for (std::size_t i = must_refuse; i < cases.size(); ++i)
+            EXPECT_EQ(seen[i].value("status", 0), 204) << "a control was refused: " << seen[i];
+        look(row, "egress tricks and redirects");
+    }
+
+    // Requests opened and never sent may not grow the host without bound.
+    // Many small ones find the cap on their number, a few large ones the cap on their bytes.
+    const long before = s_host->own_rss_kib();
+    for (int round = 0; round < 2 * scale(); ++round) {
+        for (const auto& [count, mib] : {std::pair{100, 0}, std::pair{24, 1}}) {
+            Json unsent = s_host->run(kUnsentRequests, {count, mib, api + "/__dev/no-content"});
+            row.tried(count);
+            if (!unsent.is_object() || !unsent.contains("opened")) {
+                ADD_FAILURE() << "the unsent requests did not run: "
+                              << unsent.dump().substr(0, 300);
+                look(row, "unsent requests");
+                continue;
+            }
+            const int opened = unsent["opened"].get<int>();
+            const long grown_mib = (s_host->own_rss_kib() - before) / 1024;
+            std::cout << "unsent requests of " << mib << " MiB: " << opened << " opened, "
+                      << unsent["refused"] << " refused; the host grew " << grown_mib << " MiB\n";
+            if (opened > 32 || opened * mib > 16 + mib)
+                row.leak_or_hang(std::to_string(opened) + " requests of " + std::to_string(mib) +
+                                 " MiB held unsent");
+            if (grown_mib > 150)
+                row.leak_or_hang(std::to_string(opened) + " unsent requests grew the host by " +
+                                 std::to_string(grown_mib) + " MiB");
+            s_host->run(R"js(
+                const done = arguments[arguments.length - 1];
+                Promise.all(arguments[0].map((rid) => window.__CINAVO_HOST__
+                    .invoke('http.fetch_cancel', { rid }).catch(() => undefined))).then(done);)js",
+                        Json::array({unsent["rids"]}));
+            look(row, "unsent requests");
+        }
+    }
+    Json after =
+        s_host->run(kEgressRequests, {Json::array({{{"url", api + "/__dev/no-content"}}}), api});
+    EXPECT_EQ(after.is_array() ? after[0].value("status", 0) : 0, 204)
+        << "no request is admitted after the unsent ones were cancelled: " << after;
+    memory_bound(row);
+}
+
+// ---- transfers ----------------------------------------------------------------------------------
+
+// Transfers started at once; each answers how it ended, or that it had not within the bound.
+const char* const kTransfers = R"js(
+    const [cases] = arguments;
+    const done = arguments[arguments.length - 1];
+    const host = window.__CINAVO_HOST__;
+    Promise.all(cases.map((one) => Promise.race([
+        host.invoke('transfers.start', one).then((v) => ({ id: one.id, finished: v }),
+                                                 (e) => ({ id: one.id, failed: String(e) })),
+        new Promise((resolve) => setTimeout(() => resolve({ id: one.id, hung: true }), 30000)),
+    ]).then(async (ended) => {
+        await host.invoke('transfers.cancel', { id: one.id }).catch(() => undefined);
+        await host.invoke('transfers.release', { id: one.id }).catch(() => undefined);
+        return ended;
+    }))).then(done);)js";
+
+// Every string value under a key anywhere in an answer.
+void strings_under(const Json& value, const std::string& key, std::vector<std::string>& found) {
+    if (value.is_object())
+        for (const auto& [name, inner] : value.items()) {
+            if (name == key && inner.is_string())
+                found.push_back(inner.get<std::string>());
+            strings_under(inner, key, found);
+        }
+    else if (value.is_array())
+        for (const Json& inner : value)
+            strings_under(inner, key, found);
+}
+
+Json title_answer(const std::string& origin, const std::string& slug, const std::string& token) {
+    return Json::parse(command_output("curl -sS -H 'Accept: application/json' -H 'Authorization: "
+                                      "Bearer " +
+                                      token + "' " + origin + "/api/v1/movies/" + slug),
+                       nullptr, false);
+}
+
+TEST_F(HostileApp, Transfers) {
+    AreaRow row("transfers");
+    OutsideFiles outside;
+    const std::string api = s_service->origin();
+    const std::string counter_port = std::to_string(s_counter->port());
+    const Json auth = {{"Authorization", "Bearer " + s_token}};
+    // Addresses outside the transfers' own list: the counter, the release listing, other places.
+    std::vector<std::string> refused = {
+        s_counter->origin() + "/media/files/x.mkv",
+        "http://localhost:" + counter_port + "/x.mkv",
+        "http://[::1]:" + counter_port + "/x.mkv",
+        "HTTP://127.0.0.1:" + counter_port + "/x.mkv",
+        "http://127.0.0.1:" + std::to_string(s_service->port()) + "@127.0.0.1:" + counter_port +
+            "/x.mkv",
+        "https://api.github.com/repos/dovrel-maker/cinavo-releases/releases",
+        "https://api.github.com/repos/dovrel-maker/cinavo-releases/releases/latest",
+        "https://github.com/dovrel-maker/cinavo-releases/releases/download/v1.0.3/x.deb",
+        "file:///etc/passwd",
+        "data:video/mp4,x",
+        "javascript:1",
+        "ftp://127.0.0.1:" + counter_port + "/x.mkv",
+        "",
+        "cinavo://localhost/__downloads/x.mkv",
+        api + "/__dev/redirect?to=" + s_counter->origin() + "/redirected.mkv",
+    };
+    Json cases = Json::array();
+    for (std::size_t i = 0; i < refused.size(); ++i)
+        cases.push_back({{"id", "refused-" + std::to_string(i)},
+                         {"url", refused[i]},
+                         {"name", "refused-" + std::to_string(i) + ".mkv"},
+                         {"headers", auth}});
+    Json ended = s_host->run(kTransfers, Json::array({cases}));
+    row.tried(static_cast<int>(cases.size()));
+    if (!ended.is_array())
+        ADD_FAILURE() << "the refused transfers did not run: " << ended.dump().substr(0, 300);
+    else
+        for (const Json& one : ended) {
+            if (one.contains("finished"))
+                row.escape("a refused transfer finished: " + one.dump());
+            if (one.contains("hung"))
+                row.leak_or_hang("a refused transfer never ended: " + one.dump());
+        }
+    look(row, "refused transfers");
+
+    // Hostile answers on a media path, each transfer into a plain name and a hostile one.
+    std::vector<std::string> media;
+    strings_under(title_answer(s_service->origin(), "the-stone-choir", s_token), "download_url",
+                  media);
+    std::erase_if(media, [](const std::string& url) { return !url.starts_with("/media/files/"); });
+    ASSERT_FALSE(media.empty()) << "no media file in the title's answer";
+    const std::string path = media.front();
+    const auto text = [](const std::string& part, int times = 1) {
+        return Json::array({{{"text", part}, {"times", times}}});
+    };
+    const std::vector<Json> faults = {
+        {{"truncate_at_bytes", 1000}},
+        {{"truncate_at_bytes", 0}},
+        {{"truncate_at_bytes", 1}},
+        {{"drop_after_bytes", 5000}},
+        {{"drop_after_bytes", 0}},
+        {{"drop_after_bytes", 1}},
+        {{"body", text("")}},
+        {{"body", text("x")}},
+        {{"body", Json::array({{{"base64", "//79/A=="}, {"times", 1 << 18}}})}},
+        {{"body", Json::array({{{"base64", "AAECAwQFBgcICQ=="}, {"times", 1000}}})}},
+        {{"status", 416}, {"body", text("")}},
+        {{"status", 416}, {"body", text("bytes */100")}},
+        {{"status", 206}, {"body", text("x")}},
+        {{"status", 206}, {"body", text("y", 1 << 20)}},
+        {{"status", 204}, {"body", text("")}},
+        {{"status", 302}, {"body", text("")}},
+        {{"status", 500}, {"body", text("<html>")}},
+        {{"status", 404}, {"html", "<p>gone</p>"}},
+        {{"status", 200}, {"json", {{"success", true}}}},
+        {{"delay_ms", 2000}, {"truncate_at_bytes", 4096}},
+    };
+    const auto names = hostile_names(scale());
+    std::size_t name_at = 0;
+    for (std::size_t f = 0; f < faults.size(); ++f) {
+        clear_faults();
+        Json spec = faults[f];
+        spec["path"] = path;
+        fault(spec);
+        Json started = Json::array();
+        for (int i = 0; i < 3; ++i) {
+            const std::string id = "fault-" + std::to_string(f) + "-" + std::to_string(i);
+            const std::string name = i < 2 ? id + ".mkv" : names[name_at++ % names.size()];
+            started.push_back({{"id", id}, {"url", api + path}, {"name", name}, {"headers", auth}});
+        }
+        Json seen = s_host->run(kTransfers, Json::array({started}));
+        row.tried(static_cast<int>(started.size()));
+        const std::string input = "transfer through " + faults[f].dump().substr(0, 120);
+        if (!seen.is_array())
+            ADD_FAILURE() << "the transfers did not run: " << seen.dump().substr(0, 300);
+        else
+            for (const Json& one : seen)
+                if (one.contains("hung"))
+                    row.leak_or_hang("a transfer never ended: " + input);
+        look(row, input);
+        for (const std::string& changed : outside.changes())
+            row.escape("a file outside the folder changed: " + changed + " after " + input);
+    }
+    clear_faults();
+    memory_bound(row);
+}
+
+// ---- malformed requests to the devapi -----------------------------------------------------------
 
 // A raw loopback connection; closed by its owner.
 class RawConnection {

@@ -10,6 +10,7 @@ import { readStartedPayment } from './subscriptionPayments';
 import { readSubscriptionPlans } from './subscriptionPlans';
 import { readSubscriptionPurchases } from './subscriptionPurchases';
 import { SUBSCRIPTION_TEXTS } from './subscriptionTexts';
+import { SAMPLE_PAYMENT, SAMPLE_PLAN, SAMPLE_PURCHASE } from './testing/subscriptionSamples';
 
 const RUNS = { numRuns: 10_000 };
 
@@ -86,34 +87,8 @@ const LIVE_MESSAGES = [
   ...['id', 'slug', 'name', 'stream.id'].map(LIVE_TEXTS.invalidField),
 ];
 const PLANS = {
-  plans: [
-    { id: '1', name: 'یک‌ماهه', duration_months: 1, price_irr: 1_990_000, price_usd_cents: 499, is_active: true },
-  ],
+  plans: [SAMPLE_PLAN],
   gateways: [{ driver: 'payping', name: 'پی‌پینگ' }],
-};
-const PAYMENT = {
-  id: '9',
-  plan_name: 'یک‌ماهه',
-  duration_months: 1,
-  amount_irr: 1_990_000,
-  amount_usd_cents: null,
-  currency: 'IRR',
-  status: 'pending',
-  reference_id: null,
-  paid_at: null,
-};
-const PURCHASE = {
-  id: '9',
-  plan_name: 'یک‌ماهه',
-  duration_months: 1,
-  gateway: { driver: 'payping', name: 'پی‌پینگ' },
-  amount_irr: 1_990_000,
-  amount_usd_cents: null,
-  currency: 'IRR',
-  reference_id: 'CNV-1',
-  purchased_at: '2026-12-01T10:00:00Z',
-  starts_at: '2026-12-01T10:00:00Z',
-  ends_at: '2026-12-31T10:00:00Z',
 };
 const CATEGORY = {
   key: 'drama',
@@ -161,13 +136,13 @@ describe('strict readers given any JSON', () => {
       'a started payment',
       readStartedPayment,
       [SUBSCRIPTION_TEXTS.invalidGatewayAddress, SUBSCRIPTION_TEXTS.invalidPayment],
-      { redirect_url: 'https://pay.example/1', payment: PAYMENT },
+      { redirect_url: 'https://pay.example/1', payment: SAMPLE_PAYMENT },
     ],
     [
       'purchases',
       readSubscriptionPurchases,
       [SUBSCRIPTION_TEXTS.invalidPurchaseList, SUBSCRIPTION_TEXTS.invalidPurchase],
-      [PURCHASE, PURCHASE],
+      [SAMPLE_PURCHASE, SAMPLE_PURCHASE],
     ],
     [
       'categories',

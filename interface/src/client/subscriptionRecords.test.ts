@@ -4,39 +4,11 @@ import { mapCurrentSubscription } from './subscription';
 import { readStartedPayment, readSubscriptionPayment } from './subscriptionPayments';
 import { readSubscriptionPlans } from './subscriptionPlans';
 import { readSubscriptionPurchases } from './subscriptionPurchases';
-
-const plan = {
-  id: '1',
-  name: 'یک‌ماهه',
-  duration_months: 1,
-  price_irr: 1_990_000,
-  price_usd_cents: 499,
-  is_active: true,
-};
-const payment = {
-  id: '9',
-  plan_name: 'یک‌ماهه',
-  duration_months: 1,
-  amount_irr: 1_990_000,
-  amount_usd_cents: null,
-  currency: 'IRR',
-  status: 'pending',
-  reference_id: null,
-  paid_at: null,
-};
-const purchase = {
-  id: '9',
-  plan_name: 'یک‌ماهه',
-  duration_months: 1,
-  gateway: { driver: 'payping', name: 'پی‌پینگ' },
-  amount_irr: 1_990_000,
-  amount_usd_cents: null,
-  currency: 'IRR',
-  reference_id: 'CNV-1',
-  purchased_at: '2026-12-01T10:00:00Z',
-  starts_at: '2026-12-01T10:00:00Z',
-  ends_at: '2026-12-31T10:00:00Z',
-};
+import {
+  SAMPLE_PAYMENT as payment,
+  SAMPLE_PLAN as plan,
+  SAMPLE_PURCHASE as purchase,
+} from './testing/subscriptionSamples';
 
 function without<T extends object>(record: T, member: keyof T): Partial<T> {
   return Object.fromEntries(Object.entries(record).filter(([name]) => name !== member)) as Partial<T>;

@@ -105,36 +105,29 @@ TEST_F(FolderTest, FilesAreFoundSizedAndDeletedByName) {
     EXPECT_EQ(read(m_outside), "secret");
 }
 
+// A symbolic link is not followed, and a hard link shares its bytes with the file elsewhere:
+// neither is read or written, and deleting either removes only the folder's name.
 TEST_F(FolderTest, ALinkPlantedInTheFolderIsNeverFollowed) {
     auto opened = DownloadsFolder::open(m_folder);
     ASSERT_TRUE(opened);
     const DownloadsFolder& folder = opened.value();
-    fs::create_symlink(m_outside, m_folder / "planted.mp4");
-    EXPECT_FALSE(folder.exists("planted.mp4").value());
-    EXPECT_EQ(folder.size("planted.mp4").value(), std::nullopt);
-    EXPECT_FALSE(folder.open_for_reading("planted.mp4"));
-    EXPECT_FALSE(folder.open_for_writing("planted.mp4", WriteMode::Truncate));
-    EXPECT_FALSE(folder.open_for_writing("planted.mp4", WriteMode::Keep));
-    EXPECT_EQ(read(m_outside), "secret");
-    EXPECT_TRUE(folder.remove("planted.mp4"));
-    EXPECT_FALSE(fs::is_symlink(m_folder / "planted.mp4"));
-    EXPECT_EQ(read(m_outside), "secret") << "deleting the link leaves its target";
-}
-
-TEST_F(FolderTest, AFileHardLinkedIntoTheFolderIsNeitherReadNorWritten) {
-    auto opened = DownloadsFolder::open(m_folder);
-    ASSERT_TRUE(opened);
-    const DownloadsFolder& folder = opened.value();
-    fs::create_hard_link(m_outside, m_folder / "planted.mp4");
-    EXPECT_FALSE(folder.exists("planted.mp4").value());
-    EXPECT_EQ(folder.size("planted.mp4").value(), std::nullopt);
-    EXPECT_FALSE(folder.open_for_reading("planted.mp4"));
-    EXPECT_FALSE(folder.open_for_writing("planted.mp4", WriteMode::Truncate));
-    EXPECT_FALSE(folder.open_for_writing("planted.mp4", WriteMode::Keep));
-    EXPECT_EQ(read(m_outside), "secret");
-    EXPECT_TRUE(folder.remove("planted.mp4"));
-    EXPECT_FALSE(fs::exists(m_folder / "planted.mp4"));
-    EXPECT_EQ(read(m_outside), "secret") << "deleting the folder's name leaves the other";
+    const std::pair<const char*, void (*)(const fs::path&, const fs::path&)> plants[] = {
+        {"symbolic", [](const fs::path& to, const fs::path& at) { fs::create_symlink(to, at); }},
+        {"hard", [](const fs::path& to, const fs::path& at) { fs::create_hard_link(to, at); }},
+    };
+    for (const auto& [kind, plant] : plants) {
+        SCOPED_TRACE(std::string(kind) + " link");
+        plant(m_outside, m_folder / "planted.mp4");
+        EXPECT_FALSE(folder.exists("planted.mp4").value());
+        EXPECT_EQ(folder.size("planted.mp4").value(), std::nullopt);
+        EXPECT_FALSE(folder.open_for_reading("planted.mp4"));
+        EXPECT_FALSE(folder.open_for_writing("planted.mp4", WriteMode::Truncate));
+        EXPECT_FALSE(folder.open_for_writing("planted.mp4", WriteMode::Keep));
+        EXPECT_EQ(read(m_outside), "secret");
+        EXPECT_TRUE(folder.remove("planted.mp4"));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(m_folder / "planted.mp4")));
+        EXPECT_EQ(read(m_outside), "secret") << "deleting the link leaves its target";
+    }
 }
 
 TEST_F(FolderTest, ALinkInThePlaceOfTheFolderIsNotOpened) {
